@@ -1,0 +1,172 @@
+// The seam between prask and the operating system. The engine reaches files,
+// the environment, the console, the clock and the membership service only
+// through the interfaces here; the real implementation is POSIX
+// (platform/posix_*.cc), and tests install fakes with ScopedPlatform.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace prask {
+
+class NwClient;  // platform/nwclient.h
+
+// The outcome of a platform call: ok, or failed with the system's error text
+// (the C library's message for the error number, e.g. "No such file or
+// directory").
+struct Status {
+  bool ok = true;
+  std::string error;
+
+  static Status Ok() { return Status(); }
+  static Status Error(std::string text) { return Status{false, std::move(text)}; }
+  // The system's text for `err` (an errno value).
+  static Status FromErrno(int err);
+};
+
+// Reads a text file one line at a time, as every text file of prask is read:
+// a UTF-8 byte-order mark at the very start is skipped, LF ends a line, CR LF
+// is one line end, a CR not followed by LF ends a line too, a 0x1A byte ends
+// the data, and a last line without a line end counts. Lines are returned
+// without their line end, of any length.
+class LineReader {
+ public:
+  virtual ~LineReader() = default;
+  // Stores the next line in *line and returns true; returns false at the end
+  // of the data or on a read error (see status()).
+  virtual bool ReadLine(std::string* line) = 0;
+  // True when the file began with a UTF-8 byte-order mark.
+  virtual bool HadByteOrderMark() const = 0;
+  // Ok unless a read failed.
+  virtual Status status() const = 0;
+};
+
+// A file open for writing. Writes are buffered; Flush hands them to the
+// system. The first failure sticks: later calls return it again.
+class OutputFile {
+ public:
+  virtual ~OutputFile() = default;
+  virtual Status Write(std::string_view data) = 0;
+  virtual Status Flush() = 0;
+  // Flushes and closes; further writes fail.
+  virtual Status Close() = 0;
+};
+
+// Writes `text` and the CR LF line end of the files prask writes.
+Status WriteLine(OutputFile& out, std::string_view text);
+
+// The new content of an existing (or new) file, written to a temporary file
+// in the target's directory. Commit flushes it to disk, gives it the target's
+// permission bits and renames it over the target, so that the target holds
+// either its complete old or its complete new content at every moment. When
+// the target is a symbolic link, the file it points to is replaced and the
+// link stays. Destroying an uncommitted replacement removes the temporary file.
+class Replacement {
+ public:
+  virtual ~Replacement() = default;
+  virtual OutputFile& out() = 0;
+  virtual Status Commit() = 0;
+};
+
+// An advisory lock on a file, released when the object goes or the process
+// dies.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens `path` for reading as text.
+  virtual Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) = 0;
+  // Reads the whole file as bytes.
+  virtual Status ReadAll(const std::string& path, std::string* data) = 0;
+  // Creates `path` for writing, emptying an existing file; a new file gets
+  // `mode` less the umask.
+  virtual Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) = 0;
+  // Starts replacing `path` (which need not exist) as Replacement describes.
+  virtual Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) = 0;
+  // True when `path` names an existing file or directory (links followed).
+  virtual bool Exists(const std::string& path) = 0;
+  // True when `path` names an existing directory.
+  virtual bool IsDirectory(const std::string& path) = 0;
+  // The names in directory `dir` ("" is the current directory), without . and ..
+  virtual Status ListDirectory(const std::string& dir, std::vector<std::string>* names) = 0;
+  virtual Status Remove(const std::string& path) = 0;
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Makes `to` a hard link to `from`; `to` must not exist.
+  virtual Status Link(const std::string& from, const std::string& to) = 0;
+  // Copies the bytes and the permission bits of `from` to the new file `to`.
+  virtual Status Copy(const std::string& from, const std::string& to) = 0;
+  // Creates a new, empty file in `dir` ("" is the current directory) under a
+  // name that no other process can take between choosing and opening it.
+  // Stores the bare name (without directory) in *name.
+  virtual Status CreateTempFile(const std::string& dir, std::string* name) = 0;
+  // Waits for an exclusive advisory lock on `path` (created when missing).
+  virtual Status LockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+};
+
+// The process environment. Lookup ignores ASCII case; the first matching
+// entry wins.
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  virtual std::optional<std::string> Get(std::string_view name) = 0;
+  // Gives the first entry whose name matches without regard to case the new
+  // value, keeping that entry's spelling; creates `name` as written when none
+  // matches. Returns false when the environment cannot be changed.
+  virtual bool Set(std::string_view name, std::string_view value) = 0;
+};
+
+// Standard input, output and error.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void Out(std::string_view text) = 0;  // buffered
+  virtual void FlushOut() = 0;
+  virtual void Err(std::string_view text) = 0;  // written at once
+  // Reads one byte of standard input; -1 at its end.
+  virtual int ReadChar() = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // The local date and time in the 24-character form
+  // "Sat Jan 14 09:05:30 1995".
+  virtual std::string LocalTimeText() = 0;
+};
+
+// Everything prask reaches of the system.
+struct Platform {
+  FileSystem* fs = nullptr;
+  Environment* env = nullptr;
+  Console* console = nullptr;
+  Clock* clock = nullptr;
+  NwClient* nw = nullptr;
+};
+
+// The platform in use: the POSIX one unless a ScopedPlatform is alive.
+Platform& Sys();
+
+// The real POSIX platform.
+Platform& PosixPlatform();
+
+// Installs `platform` for its lifetime (tests).
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(const Platform& platform);
+  ~ScopedPlatform();
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  Platform previous_;
+};
+
+}  // namespace prask

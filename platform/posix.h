@@ -1,0 +1,13 @@
+// The POSIX implementations behind PosixPlatform().
+#pragma once
+
+#include "platform/platform.h"
+
+namespace prask {
+
+FileSystem* PosixFileSystemInstance();
+Environment* PosixEnvironmentInstance();
+Console* PosixConsoleInstance();
+Clock* PosixClockInstance();
+
+}  // namespace prask

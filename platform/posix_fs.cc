@@ -1,0 +1,361 @@
+// The file system on POSIX.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/posix.h"
+#include "platform/text_lines.h"
+
+namespace prask {
+namespace {
+
+constexpr size_t kOutputBufferSize = 1 << 16;
+
+class FdCloser {
+ public:
+  explicit FdCloser(int fd) : fd_(fd) {}
+  ~FdCloser() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+Status WriteAllFd(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Status::FromErrno(errno);
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return Status::Ok();
+}
+
+class FdOutputFile : public OutputFile {
+ public:
+  explicit FdOutputFile(int fd) : fd_(fd) { buffer_.reserve(kOutputBufferSize); }
+  ~FdOutputFile() override { Close(); }
+
+  Status Write(std::string_view data) override {
+    if (!status_.ok) return status_;
+    if (fd_ < 0) return Status::FromErrno(EBADF);
+    if (buffer_.size() + data.size() > kOutputBufferSize) {
+      if (!Drain().ok) return status_;
+      if (data.size() >= kOutputBufferSize) {
+        status_ = WriteAllFd(fd_, data.data(), data.size());
+        return status_;
+      }
+    }
+    buffer_.append(data);
+    return Status::Ok();
+  }
+
+  Status Flush() override {
+    if (!status_.ok) return status_;
+    return Drain();
+  }
+
+  Status Close() override {
+    if (fd_ < 0) return status_;
+    Flush();
+    if (::close(fd_) != 0 && status_.ok) status_ = Status::FromErrno(errno);
+    fd_ = -1;
+    return status_;
+  }
+
+  int fd() const { return fd_; }
+
+ private:
+  Status Drain() {
+    if (!buffer_.empty()) {
+      status_ = WriteAllFd(fd_, buffer_.data(), buffer_.size());
+      buffer_.clear();
+    }
+    return status_;
+  }
+
+  int fd_;
+  std::string buffer_;
+  Status status_;
+};
+
+// Follows symbolic links from `path` to the file they finally name, so a
+// replacement edits that file and the links stay.
+std::string ResolveLinks(const std::string& path) {
+  std::string current = path;
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
+    if (n < 0) return current;
+    std::string next(target.data(), static_cast<size_t>(n));
+    if (!next.empty() && next[0] != '/') {
+      size_t slash = current.rfind('/');
+      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
+    }
+    current = next;
+  }
+  return current;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return path.substr(0, slash + 1);
+}
+
+// Opens a new file exclusively under `prefix` followed by a unique suffix.
+Status CreateExclusive(const std::string& prefix, unsigned mode, std::string* name, int* fd_out) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "%05u%03u", static_cast<unsigned>(::getpid()) % 100000u,
+                  (counter++) % 1000u);
+    std::string candidate = prefix + suffix;
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      *name = candidate;
+      *fd_out = fd;
+      return Status::Ok();
+    }
+    if (errno != EEXIST) return Status::FromErrno(errno);
+  }
+  return Status::FromErrno(EEXIST);
+}
+
+class PosixReplacement : public Replacement {
+ public:
+  PosixReplacement(std::string target, std::string temp, int fd)
+      : target_(std::move(target)), temp_(std::move(temp)), out_(fd) {}
+  ~PosixReplacement() override {
+    if (!committed_) {
+      out_.Close();
+      ::unlink(temp_.c_str());
+    }
+  }
+
+  OutputFile& out() override { return out_; }
+
+  Status Commit() override {
+    Status status = out_.Flush();
+    if (status.ok && ::fsync(out_.fd()) != 0) status = Status::FromErrno(errno);
+    if (status.ok) {
+      struct stat st;
+      mode_t mode;
+      if (::stat(target_.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
+      } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+      }
+      if (::fchmod(out_.fd(), mode) != 0) status = Status::FromErrno(errno);
+    }
+    Status closed = out_.Close();
+    if (status.ok) status = closed;
+    if (status.ok && ::rename(temp_.c_str(), target_.c_str()) != 0) status = Status::FromErrno(errno);
+    if (!status.ok) return status;
+    committed_ = true;
+    // Make the rename itself durable.
+    std::string dir = DirectoryOf(target_);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+      ::fsync(dfd);
+      ::close(dfd);
+    }
+    return Status::Ok();
+  }
+
+ private:
+  std::string target_;
+  std::string temp_;
+  FdOutputFile out_;
+  bool committed_ = false;
+};
+
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override { ::close(fd_); }
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::FromErrno(errno);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return Status::FromErrno(EISDIR);
+    }
+    auto owner = std::make_shared<FdCloser>(fd);
+    *reader = MakeLineReader([owner, fd](char* buffer, size_t size, Status* error) -> long {
+      for (;;) {
+        ssize_t n = ::read(fd, buffer, size);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        *error = Status::FromErrno(errno);
+        return -1;
+      }
+    });
+    return Status::Ok();
+  }
+
+  Status ReadAll(const std::string& path, std::string* data) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::FromErrno(errno);
+    FdCloser closer(fd);
+    data->clear();
+    char buffer[1 << 15];
+    for (;;) {
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return Status::FromErrno(errno);
+      }
+      if (n == 0) break;
+      data->append(buffer, static_cast<size_t>(n));
+    }
+    return Status::Ok();
+  }
+
+  Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return Status::FromErrno(errno);
+    *out = std::make_unique<FdOutputFile>(fd);
+    return Status::Ok();
+  }
+
+  Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
+    std::string target = ResolveLinks(path);
+    std::string dir = DirectoryOf(target);
+    std::string temp;
+    int fd = -1;
+    Status status = CreateExclusive(dir + ".prask-", 0600, &temp, &fd);
+    if (!status.ok) return status;
+    *out = std::make_unique<PosixReplacement>(target, temp, fd);
+    return Status::Ok();
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+  }
+
+  bool IsDirectory(const std::string& path) override {
+    struct stat st;
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+    names->clear();
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return Status::FromErrno(errno);
+    while (struct dirent* entry = ::readdir(d)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names->push_back(name);
+    }
+    ::closedir(d);
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return Status::FromErrno(errno);
+    return Status::Ok();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return Status::FromErrno(errno);
+    return Status::Ok();
+  }
+
+  Status Link(const std::string& from, const std::string& to) override {
+    if (::link(from.c_str(), to.c_str()) != 0) return Status::FromErrno(errno);
+    return Status::Ok();
+  }
+
+  Status Copy(const std::string& from, const std::string& to) override {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return Status::FromErrno(errno);
+    FdCloser in_closer(in);
+    struct stat st;
+    if (::fstat(in, &st) != 0) return Status::FromErrno(errno);
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    if (out < 0) return Status::FromErrno(errno);
+    FdCloser out_closer(out);
+    char buffer[1 << 16];
+    Status status;
+    for (;;) {
+      ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        status = Status::FromErrno(errno);
+        break;
+      }
+      if (n == 0) break;
+      status = WriteAllFd(out, buffer, static_cast<size_t>(n));
+      if (!status.ok) break;
+    }
+    if (status.ok && ::fsync(out) != 0) status = Status::FromErrno(errno);
+    if (status.ok && ::close(out_closer.release()) != 0) status = Status::FromErrno(errno);
+    if (!status.ok) ::unlink(to.c_str());
+    return status;
+  }
+
+  Status CreateTempFile(const std::string& dir, std::string* name) override {
+    std::string prefix = dir;
+    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    std::string full;
+    int fd = -1;
+    Status status = CreateExclusive(prefix + "PRASK", 0600, &full, &fd);
+    if (!status.ok) return status;
+    ::close(fd);
+    *name = full.substr(prefix.size());
+    return Status::Ok();
+  }
+
+  Status LockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return Status::FromErrno(errno);
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        int err = errno;
+        ::close(fd);
+        return Status::FromErrno(err);
+      }
+    }
+    *lock = std::make_unique<PosixFileLock>(fd);
+    return Status::Ok();
+  }
+};
+
+}  // namespace
+
+FileSystem* PosixFileSystemInstance() {
+  static PosixFileSystem fs;
+  return &fs;
+}
+
+}  // namespace prask

@@ -1,0 +1,27 @@
+// Value lists: >, / and < edit the list of values of a key in place.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "src/inicmd_store.h"
+#include "src/prask_options.h"
+
+namespace prask {
+
+// The position (from 1) at which `element` starts as a whole element of
+// `list` (elements separated by a comma or a blank), or 0.
+size_t FindListValue(std::string_view list, std::string_view element);
+
+// The MergeKey, MergeFKey and StripKey actions on the key line `line` with
+// value `act_val` that chose `node`: each traces, sets Done where it must and
+// returns the one line to write.
+std::string MergeKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
+                           const std::string& act_val);
+std::string MergeFKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
+                            const std::string& act_val);
+std::string StripKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
+                           const std::string& act_val);
+
+}  // namespace prask

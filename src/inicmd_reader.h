@@ -1,0 +1,16 @@
+// Reads a whole CMD file into the command store.
+#pragma once
+
+#include <string>
+
+#include "src/prask_options.h"
+
+namespace prask {
+
+// Empties CommandList, then reads `name` line by line: expansion, comments,
+// IF/ELSE/ENDIF blocks, one-line conditions, and every command to be carried
+// out through ParseCmdLine. Returns false when the file cannot be opened
+// (reported at level 1 as "Can't open CMD-File: ").
+bool ReadCmdFile(const RunOptions& options, const std::string& name);
+
+}  // namespace prask

@@ -1,0 +1,3 @@
+#include "src/prask.h"
+
+int main(int argc, char** argv) { return prask::PraskMain(argc, argv); }

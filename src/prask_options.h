@@ -1,0 +1,24 @@
+// The run options: one record for the run of the command line, and a copy
+// for each line of an ICM batch.
+#pragma once
+
+#include <cstdint>
+
+namespace prask {
+
+struct RunOptions {
+  int32_t Help = 0;           // /? or /h: show the help screens only
+  int32_t NoBanner = 0;       // /!: no banner line
+  int32_t Verbose = 0;        // /v, /v0 to /v9: messages of level <= Verbose are shown
+  int32_t CreateIni = 0;      // /n: create a missing INI file, do not read it
+  int32_t IcmMode = 0;        // /c with one file name: run an ICM batch
+  int32_t CompileMode = 0;    // /c with two file names: compile GRI into GRP
+  int32_t DecompileMode = 0;  // /d: decompile GRP into GRI
+  int32_t SwapHeader = 0;     // /s: GRI sections named by command lines
+  int32_t Overwrite = 0;      // /o: accepted, changes nothing
+  int32_t Backup = 0;         // /b: keep a backup file
+  int32_t GrpCmdMode = 0;     // /g: edit a GRP file with a CMD file
+  int32_t LogToFile = 0;      // /l was given
+};
+
+}  // namespace prask

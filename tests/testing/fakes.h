@@ -1,0 +1,90 @@
+// In-memory stand-ins for the parts of the platform that tests control:
+// environment, console, clock. Files stay real, in a scratch folder.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace prask {
+
+// An environment held as a list of NAME=value entries, in order.
+class FakeEnvironment : public Environment {
+ public:
+  FakeEnvironment() = default;
+  explicit FakeEnvironment(std::vector<std::pair<std::string, std::string>> entries)
+      : entries_(std::move(entries)) {}
+
+  std::optional<std::string> Get(std::string_view name) override;
+  bool Set(std::string_view name, std::string_view value) override;
+
+  std::vector<std::pair<std::string, std::string>>& entries() { return entries_; }
+  bool refuse_set = false;  // Set fails while true
+
+ private:
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+// Captures standard output and error; serves standard input from a string.
+class FakeConsole : public Console {
+ public:
+  void Out(std::string_view text) override { out.append(text); }
+  void FlushOut() override { ++out_flushes; }
+  void Err(std::string_view text) override { err.append(text); }
+  int ReadChar() override;
+
+  std::string out;
+  std::string err;
+  std::string input;
+  size_t input_pos = 0;
+  int out_flushes = 0;
+};
+
+class FakeClock : public Clock {
+ public:
+  std::string LocalTimeText() override { return text; }
+  std::string text = "Sat Jan 14 09:05:30 1995";
+};
+
+// A fresh folder under the system's temporary directory, removed with its
+// contents when the object goes.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + name
+  std::string File(const std::string& name) const;
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Reads or writes a whole file by absolute path (test side, not through prask).
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// A test's platform: real files, fake environment, console and clock; the
+// log and both command lists start and end empty. Install it in a fixture.
+class TestPlatform {
+ public:
+  TestPlatform();
+  ~TestPlatform();
+
+  FakeEnvironment env;
+  FakeConsole console;
+  FakeClock clock;
+
+ private:
+  ScopedPlatform* scoped_ = nullptr;
+};
+
+}  // namespace prask
