@@ -21,7 +21,7 @@ Platform& PosixPlatform() {
     p.env = PosixEnvironmentInstance();
     p.console = PosixConsoleInstance();
     p.clock = PosixClockInstance();
-    p.nw = nullptr;  // set by the membership layer (platform/nwclient.h)
+    p.nw = PosixNwClientInstance();
     return p;
   }();
   return platform;

@@ -99,16 +99,20 @@ class FileSystem {
   virtual Status ListDirectory(const std::string& dir, std::vector<std::string>* names) = 0;
   virtual Status Remove(const std::string& path) = 0;
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
-  // Makes `to` a hard link to `from`; `to` must not exist.
+  // Makes `to` a hard link to the file `from` names (a symbolic link is
+  // followed); `to` must not exist.
   virtual Status Link(const std::string& from, const std::string& to) = 0;
   // Copies the bytes and the permission bits of `from` to the new file `to`.
   virtual Status Copy(const std::string& from, const std::string& to) = 0;
   // Creates a new, empty file in `dir` ("" is the current directory) under a
   // name that no other process can take between choosing and opening it.
-  // Stores the bare name (without directory) in *name.
+  // Stores the bare name (without directory) in *name; on failure *name is
+  // the name that was tried.
   virtual Status CreateTempFile(const std::string& dir, std::string* name) = 0;
-  // Waits for an exclusive advisory lock on `path` (created when missing).
-  virtual Status LockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  // Waits for the exclusive advisory lock that guards rewrites of the files
+  // in the directory of `path` (the directory of the file a symbolic link
+  // names). The lock goes with the object, or with the process.
+  virtual Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
 };
 
 // The process environment. Lookup ignores ASCII case; the first matching

@@ -9,5 +9,6 @@ FileSystem* PosixFileSystemInstance();
 Environment* PosixEnvironmentInstance();
 Console* PosixConsoleInstance();
 Clock* PosixClockInstance();
+NwClient* PosixNwClientInstance();  // platform/posix_nwclient.cc
 
 }  // namespace prask

@@ -130,9 +130,9 @@ Status CreateExclusive(const std::string& prefix, unsigned mode, std::string* na
     std::snprintf(suffix, sizeof suffix, "%05u%03u", static_cast<unsigned>(::getpid()) % 100000u,
                   (counter++) % 1000u);
     std::string candidate = prefix + suffix;
+    *name = candidate;
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
-      *name = candidate;
       *fd_out = fd;
       return Status::Ok();
     }
@@ -292,7 +292,9 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status Link(const std::string& from, const std::string& to) override {
-    if (::link(from.c_str(), to.c_str()) != 0) return Status::FromErrno(errno);
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      return Status::FromErrno(errno);
+    }
     return Status::Ok();
   }
 
@@ -330,14 +332,21 @@ class PosixFileSystem : public FileSystem {
     std::string full;
     int fd = -1;
     Status status = CreateExclusive(prefix + "PRASK", 0600, &full, &fd);
-    if (!status.ok) return status;
+    if (!status.ok) {
+      *name = full.empty() ? "PRASK" : full.substr(prefix.size());
+      return status;
+    }
     ::close(fd);
     *name = full.substr(prefix.size());
     return Status::Ok();
   }
 
-  Status LockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    // The directory is locked rather than the file: the file itself is
+    // replaced by a rename, and a waiter on the old file would read stale
+    // content; the directory stays, and no lock file is left behind.
+    std::string dir = DirectoryOf(ResolveLinks(path));
+    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Status::FromErrno(errno);
     while (::flock(fd, LOCK_EX) != 0) {
       if (errno != EINTR) {

@@ -11,7 +11,13 @@
 namespace prask {
 
 // The position (from 1) at which `element` starts as a whole element of
-// `list` (elements separated by a comma or a blank), or 0.
+// `list` (elements separated by a comma or a blank), or 0. The comparison is
+// exact; callers upper-case both sides. The scan resumes right after the
+// character where a comparison failed, without going back to the next
+// separator, so an element that follows one matching only a leading part of
+// `element` (AB in A,AB), an element after two separators in a row (y in
+// "x, y") and an element after a separator in the first place stay unseen.
+// An empty element is never found.
 size_t FindListValue(std::string_view list, std::string_view element);
 
 // The MergeKey, MergeFKey and StripKey actions on the key line `line` with

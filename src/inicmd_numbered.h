@@ -19,9 +19,22 @@ int32_t GetNum(const RunOptions& options, std::string_view key);
 // blanks and tabs. Traces "SNum returns :" at level 9.
 std::string SNum(const RunOptions& options, std::string_view key);
 
+// The number a new member gets after `number`: number + 1, saturating at
+// 2147483647 so that no count overflows.
+int32_t NextKeyNumber(int32_t number);
+
 // Raises Number to `n` on every pending AddKeyNumeric node of `section`
 // (compared upper-cased) whose Key equals `key` exactly.
 void RaiseKeyNumber(std::string_view section, std::string_view key, int32_t n);
+
+// Counts the key line with key `act_key` in `section` (upper-cased) as a
+// member for every pending AddKeyNumeric command of its family there, as
+// RaiseKeyNumber with the line's number would for each of them. Meant for
+// the key-line search once it has chosen a command: the search stops at the
+// first command chosen, so older numbered commands of the family would not
+// see that member (a newer +[S]Font2=x keeping Font2 would make ![S]Font=y
+// write a second Font2). Sends no trace.
+void CountFamilyMember(std::string_view section, std::string_view act_key);
 
 // The AddKeyNumeric action on the key line `line` (key `act_key`) that chose
 // `node`: traces, sets Done, raises the family's counts. Returns the line to

@@ -1,0 +1,34 @@
+// Additions at section ends: the adding commands that no line satisfied are
+// written as new key lines when their section ends, and under new headers at
+// the end of the file when their section never occurred.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "src/inicmd_pass.h"
+#include "src/inicmd_store.h"
+#include "src/prask_options.h"
+
+namespace prask {
+
+// True for the kinds that add a key when it is missing: AddKey,
+// AddKeyAnyway, AddKeyAnywayU, AddKeyNumeric, MergeKey, MergeFKey.
+bool IsAddingKind(uint8_t kind);
+
+// Writes every pending adding command from `first` to the end of the list
+// (towards older commands) whose Section, upper-cased, equals `section` as a
+// key line, and marks it done. With `deleting` or `commenting` set (the
+// section that ends was deleted or commented), the command's own Section is
+// written first as a new header after an empty line, once, with a level-3
+// message. Traces "FlushSection : " at level 9.
+void FlushSection(const RunOptions& options, OutputFile& out, CmdNode* first, const std::string& section,
+                  int32_t deleting, int32_t commenting);
+
+// At the end of the input: writes a new section for every command still
+// pending, newest first, each with the pending commands of its section. Sets
+// CurrentSection and FirstSection of `state`.
+void WriteNewSections(const RunOptions& options, OutputFile& out, PassState& state);
+
+}  // namespace prask

@@ -1,0 +1,217 @@
+#include "src/inicmd_keys.h"
+
+#include <cstdint>
+#include <iterator>
+
+#include "src/inicmd_lists.h"
+#include "src/inicmd_numbered.h"
+#include "src/inicmd_text.h"
+#include "src/prask_exit.h"
+#include "src/prask_log.h"
+
+namespace prask {
+namespace {
+
+constexpr const char* kKeyLineTrace = "GetKey Val from: ";
+constexpr const char* kActKeyTrace = "    --> ActKey : ";
+constexpr const char* kActValTrace = "    --> ActVal : ";
+constexpr const char* kExactValueTrace = "AddkeyanywayU,Deletekeyvalu:";
+constexpr const char* kUpperValueTrace = "Addkeyanyway,Deletekeyval,Commentkeyval:";
+constexpr const char* kDeleteNumTrace = "DeleteKeyValNum:";
+constexpr const char* kUncommentValTrace = "UCommentkeyval :";
+constexpr const char* kDeletingTrace = "Deleting line: ";
+constexpr const char* kAddKeyTrace = "Addkey(Anyway(u)) :";
+constexpr const char* kReplacingLabel = "Replacing <";
+constexpr const char* kNotReplacingLabel = "NOT Replacing <";
+constexpr const char* kReplacingLabelEnd = "> with : ";
+constexpr const char* kEnvSet = "Envvar set ok :";
+constexpr const char* kEnvNotSet = "Envvar NOT set:";
+constexpr const char* kInternalError = "Internal error:";
+constexpr const char* kInternalErrorText = "4";
+constexpr int kInternalErrorStatus = 4;
+
+using Action = void (*)(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+                        const std::string& line);
+
+void DeleteLine(const RunOptions& options, OutputFile&, CmdNode&, const KeyLineParts&, const std::string& line) {
+  LogMsg(options.Verbose, 9, kDeletingTrace, line);
+}
+
+void CommentLine(const RunOptions&, OutputFile& out, CmdNode&, const KeyLineParts&, const std::string& line) {
+  WriteLine(out, ";" + line);
+}
+
+// An uncomment command on a line that is no comment: nothing to do.
+void KeepLine(const RunOptions&, OutputFile& out, CmdNode&, const KeyLineParts&, const std::string& line) {
+  WriteLine(out, line);
+}
+
+void MergeValue(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+                const std::string& line) {
+  WriteLine(out, MergeKeyAction(options, &node, line, parts.ActVal));
+}
+
+void MergeValueFront(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+                     const std::string& line) {
+  WriteLine(out, MergeFKeyAction(options, &node, line, parts.ActVal));
+}
+
+void StripValue(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+                const std::string& line) {
+  WriteLine(out, StripKeyAction(options, &node, line, parts.ActVal));
+}
+
+void AddNumbered(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+                 const std::string& line) {
+  WriteLine(out, AddKeyNumericAction(options, &node, line, parts.ActKey));
+}
+
+// Copies the line's value into the environment variable the command names;
+// the line stays as it is.
+void CopyToEnvironment(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+                       const std::string& line) {
+  if (Sys().env->Set(node.Value, parts.ActVal)) {
+    LogMsg(options.Verbose, 5, kEnvSet, node.Value);
+  } else {
+    LogMsg(options.Verbose, 3, kEnvNotSet, node.Value);
+  }
+  node.Done = 1;
+  WriteLine(out, line);
+}
+
+// An existing key gets the command's value, unless the command had ? in
+// front. The line is rebuilt from its key, so blanks around "=" go.
+void ChangeValue(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+                 const std::string& line) {
+  LogMsg(options.Verbose, 9, kAddKeyTrace, line);
+  const char* label = node.DoAllways != 0 ? kReplacingLabel : kNotReplacingLabel;
+  if (options.Verbose >= 9) {
+    LogMsg(options.Verbose, 9, label + parts.ActKey + "=" + parts.ActVal + kReplacingLabelEnd, node.Value);
+  }
+  WriteLine(out, parts.ActKey + "=" + (node.DoAllways != 0 ? node.Value : parts.ActVal));
+  node.Done = 1;
+}
+
+// An uncomment-section command is chosen only by a line with an empty key
+// ("=x"); the program has no sound way on from there.
+[[noreturn]] void InternalError(const RunOptions& options, OutputFile&, CmdNode&, const KeyLineParts&,
+                                const std::string&) {
+  LogMsg(options.Verbose, 0, kInternalError, kInternalErrorText);
+  EndProgram(kInternalErrorStatus);
+}
+
+// When a candidate's value lets it decide the line.
+enum class ValueTest : uint8_t {
+  kAny,                 // always
+  kExact,               // Value equals ActVal byte for byte
+  kUpper,               // Value equals ActVal upper-cased
+  kUpperAndNotDone,     // as kUpper, and the command has not acted yet
+};
+
+// How each kind of command takes part in the search and what it does to a
+// line it decides.
+struct KindRule {
+  bool candidate;            // section commands act at headers, never here
+  bool family;               // the key also matches the numbered members of Key
+  bool raises_number;        // a match raises the family's count first
+  ValueTest test;
+  const char* trace_before;  // level 9 with the line, before the value test
+  const char* trace_chosen;  // level 9 with the line, when the value test passed
+  Action action;
+};
+
+constexpr KindRule kRules[] = {
+    /* DeleteSection   */ {false, false, false, ValueTest::kAny, nullptr, nullptr, nullptr},
+    /* DeleteKey       */ {true, false, false, ValueTest::kAny, nullptr, nullptr, DeleteLine},
+    /* DeleteKeyVal    */ {true, false, false, ValueTest::kUpper, nullptr, kUpperValueTrace, DeleteLine},
+    /* DeleteKeyValNum */ {true, true, false, ValueTest::kUpper, nullptr, kDeleteNumTrace, DeleteLine},
+    /* DeleteKeyNum    */ {true, true, false, ValueTest::kAny, nullptr, nullptr, DeleteLine},
+    /* DeleteKeyValU   */ {true, false, false, ValueTest::kExact, kExactValueTrace, nullptr, DeleteLine},
+    /* CommentSection  */ {false, false, false, ValueTest::kAny, nullptr, nullptr, nullptr},
+    /* CommentKey      */ {true, false, false, ValueTest::kAny, nullptr, nullptr, CommentLine},
+    /* CommentKeyVal   */ {true, false, false, ValueTest::kUpper, nullptr, kUpperValueTrace, CommentLine},
+    /* UCommentSection */ {true, false, false, ValueTest::kAny, nullptr, nullptr, InternalError},
+    /* UCommentKey     */ {true, false, false, ValueTest::kAny, nullptr, nullptr, KeepLine},
+    /* UCommentKeyVal  */ {true, false, false, ValueTest::kUpper, nullptr, kUncommentValTrace, KeepLine},
+    /* MergeKey        */ {true, false, false, ValueTest::kAny, nullptr, nullptr, MergeValue},
+    /* MergeFKey       */ {true, false, false, ValueTest::kAny, nullptr, nullptr, MergeValueFront},
+    /* StripKey        */ {true, false, false, ValueTest::kAny, nullptr, nullptr, StripValue},
+    /* SetEnv          */ {true, false, false, ValueTest::kAny, nullptr, nullptr, CopyToEnvironment},
+    /* AddKeyNumeric   */ {true, true, true, ValueTest::kUpperAndNotDone, nullptr, nullptr, AddNumbered},
+    /* AddKey          */ {true, false, false, ValueTest::kAny, nullptr, nullptr, ChangeValue},
+    /* AddKeyAnyway    */ {true, false, false, ValueTest::kUpper, nullptr, kUpperValueTrace, ChangeValue},
+    /* AddKeyAnywayU   */ {true, false, false, ValueTest::kExact, kExactValueTrace, nullptr, ChangeValue},
+};
+static_assert(std::size(kRules) == AddKeyAnywayU + 1, "one rule for every kind of command");
+
+const KindRule* RuleOf(uint8_t kind) { return kind < std::size(kRules) ? &kRules[kind] : nullptr; }
+
+bool ValuePasses(ValueTest test, const CmdNode& node, const std::string& act_val) {
+  switch (test) {
+    case ValueTest::kAny:
+      return true;
+    case ValueTest::kExact:
+      return node.Value == act_val;
+    case ValueTest::kUpper:
+      return EqualUpper(node.Value, act_val);
+    case ValueTest::kUpperAndNotDone:
+      return EqualUpper(node.Value, act_val) && node.Done == 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+KeyLineParts SplitKeyLine(std::string_view line) {
+  std::string trimmed = alltrim(line);
+  size_t equal = trimmed.find('=');
+  KeyLineParts parts;
+  if (equal == std::string::npos) {
+    parts.ActKey = rtrim(trimmed);
+  } else {
+    parts.ActKey = rtrim(std::string_view(trimmed).substr(0, equal));
+    parts.ActVal = ltrim(std::string_view(trimmed).substr(equal + 1));
+  }
+  return parts;
+}
+
+CmdNode* FindDecidingCommand(const RunOptions& options, const std::string& section, const KeyLineParts& parts,
+                             const std::string& line) {
+  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
+    const KindRule* rule = RuleOf(node->Kind);
+    if (rule == nullptr || !rule->candidate) continue;
+    if (!EqualUpper(node->Section, section)) continue;
+    bool key_matches = EqualUpper(node->Key, parts.ActKey);
+    if (!key_matches) {
+      // Every command of the section with another key looks at the line's
+      // family name (and traces it); only the numbered kinds match by it.
+      std::string family = SNum(options, parts.ActKey);
+      key_matches = rule->family && UpperCase(node->Key) == family;
+    }
+    if (!key_matches) continue;
+    if (rule->raises_number) {
+      RaiseKeyNumber(node->Section, node->Key, GetNum(options, parts.ActKey));
+    }
+    if (rule->trace_before != nullptr) LogMsg(options.Verbose, 9, rule->trace_before, line);
+    if (!ValuePasses(rule->test, *node, parts.ActVal)) continue;
+    if (rule->trace_chosen != nullptr) LogMsg(options.Verbose, 9, rule->trace_chosen, line);
+    return node;
+  }
+  return nullptr;
+}
+
+void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line,
+                   const std::string& section) {
+  KeyLineParts parts = SplitKeyLine(line);
+  LogMsg(options.Verbose, 9, kKeyLineTrace, line);
+  LogMsg(options.Verbose, 9, kActKeyTrace, parts.ActKey);
+  LogMsg(options.Verbose, 9, kActValTrace, parts.ActVal);
+  CmdNode* node = FindDecidingCommand(options, section, parts, line);
+  if (node == nullptr) {
+    WriteLine(out, line);
+    return;
+  }
+  RuleOf(node->Kind)->action(options, out, *node, parts, line);
+}
+
+}  // namespace prask

@@ -1,0 +1,161 @@
+#include "src/prask.h"
+
+#include "platform/platform.h"
+#include "src/groups_compile.h"
+#include "src/groups_decompile.h"
+#include "src/icmfile.h"
+#include "src/inicmd_pass.h"
+#include "src/inicmd_text.h"
+#include "src/prask_exit.h"
+#include "src/prask_grpedit.h"
+#include "src/prask_help.h"
+#include "src/prask_log.h"
+
+namespace prask {
+namespace {
+
+constexpr const char kInvalidOption[] = "Invalid Option <";
+constexpr const char kInvalidVerbose[] = "Invalid Verbosemode <";
+constexpr const char kFound[] = "> found\n";
+constexpr const char kLogNoEquals[] = "-L option found with no = sign";
+constexpr const char kLogNoName[] = "-L option with no filename found";
+
+constexpr const char kWrongIcm[] = "Wrong number of parameters for ICM-file";
+constexpr const char kWrongGrpCmd[] = "Wrong number of parameters for GRP-CMD-file";
+constexpr const char kWrongDecompile[] = "Wrong number of parameters for Decompile-GRP-file";
+constexpr const char kWrongIni[] = "Wrong number of parameters for INI-file";
+
+void ReadOption(const std::string& arg, RunOptions* options) {
+  Console& console = *Sys().console;
+  if (arg.size() < 2) {
+    console.Err(std::string(kInvalidOption) + kFound);
+    return;
+  }
+  switch (UpperChar(arg[1])) {
+    case '?':
+    case 'H': options->Help = 1; break;
+    case '!': options->NoBanner = 1; break;
+    case 'B': options->Backup = 1; break;
+    case 'C': options->IcmMode = 1; break;
+    case 'D': options->DecompileMode = 1; break;
+    case 'G': options->GrpCmdMode = 1; break;
+    case 'N': options->CreateIni = 1; break;
+    case 'O': options->Overwrite = 1; break;
+    case 'S': options->SwapHeader = 1; break;
+    case 'V':
+      options->Verbose = 1;
+      if (arg.size() > 2) {
+        if (arg[2] >= '0' && arg[2] <= '9') {
+          options->Verbose = arg[2] - '0';
+        } else {
+          console.Err(kInvalidVerbose + arg + kFound);
+        }
+      }
+      break;
+    case 'L': {
+      options->LogToFile = 1;
+      // Both messages are tested against the verbosity read so far.
+      if (arg.size() < 3 || arg[2] != '=') LogMsg(options->Verbose, 1, kLogNoEquals);
+      std::string name = arg.size() > 3 ? arg.substr(3) : std::string();
+      if (name.empty()) {
+        LogMsg(options->Verbose, 1, kLogNoName);
+      } else {
+        OpenLog(name);
+      }
+      break;
+    }
+    default:
+      console.Err(kInvalidOption + std::string(1, arg[1]) + kFound);
+      break;
+  }
+}
+
+}  // namespace
+
+void FileNames::Add(const std::string& name) {
+  if (FCount < 2) names[FCount] = name;
+  ++FCount;
+}
+
+bool IsOptionWord(std::string_view word) {
+  if (word.empty() || (word[0] != '-' && word[0] != '/')) return false;
+  if (word[0] == '/' && word.find('/', 1) != std::string_view::npos) {
+    bool log_option = word.size() >= 3 && (word[1] == 'l' || word[1] == 'L') && word[2] == '=';
+    return log_option;
+  }
+  return true;
+}
+
+void ReadArguments(const std::vector<std::string>& args, RunOptions* options, FileNames* names) {
+  for (const std::string& arg : args) {
+    if (IsOptionWord(arg)) {
+      ReadOption(arg, options);
+    } else {
+      names->Add(arg);
+    }
+  }
+  // /c with two names compiles; with one it runs a batch.
+  if (options->IcmMode == 1 && names->FCount == 2) {
+    options->IcmMode = 0;
+    options->CompileMode = 1;
+  }
+}
+
+void RunMode(const RunOptions& options, const FileNames& names, bool grp_traces) {
+  const int v = options.Verbose;
+  const std::string& first = names.names[0];
+  const std::string& second = names.names[1];
+  if (options.IcmMode == 1) {
+    if (names.FCount == 1) {
+      RunIcmFile(options, first);
+    } else {
+      LogMsg(v, 1, kWrongIcm);
+    }
+  } else if (options.GrpCmdMode == 1) {
+    if (names.FCount == 2) {
+      RunGrpCmd(options, first, second, grp_traces);
+    } else {
+      LogMsg(v, 1, kWrongGrpCmd);
+    }
+  } else if (options.CompileMode == 1) {
+    CompileGri(options, first, second);
+  } else if (options.DecompileMode == 1) {
+    if (names.FCount == 2) {
+      DecompileGrp(options, first, second);
+    } else {
+      LogMsg(v, 1, kWrongDecompile);
+    }
+  } else if (names.FCount == 2) {
+    RunIniEdit(options, first, second);
+  } else {
+    LogMsg(v, 1, kWrongIni);
+  }
+}
+
+int RunCommandLine(const std::vector<std::string>& args) {
+  int status = 0;
+  try {
+    RunOptions options;
+    FileNames names;
+    ReadArguments(args, &options, &names);
+    if (options.Help == 1) {
+      ShowHelp();
+    } else {
+      if (options.NoBanner == 0) ShowBanner();
+      RunMode(options, names, /*grp_traces=*/true);
+    }
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  Sys().console->FlushOut();
+  CloseLog();
+  return status;
+}
+
+int PraskMain(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return RunCommandLine(args);
+}
+
+}  // namespace prask

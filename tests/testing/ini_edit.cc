@@ -1,0 +1,109 @@
+#include "tests/testing/ini_edit.h"
+
+#include <unistd.h>
+
+#include <memory>
+#include <stdexcept>
+
+#include "platform/text_lines.h"
+#include "src/inicmd_parse.h"
+#include "src/inicmd_pass.h"
+#include "src/inicmd_store.h"
+#include "tests/testing/fakes.h"
+
+namespace prask {
+namespace {
+
+// Makes `dir` the current directory for its lifetime.
+class ScopedChdir {
+ public:
+  explicit ScopedChdir(const std::string& dir) {
+    char buffer[4096];
+    if (::getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
+    previous_ = buffer;
+    if (::chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed: " + dir);
+  }
+  ~ScopedChdir() {
+    if (::chdir(previous_.c_str()) != 0) std::abort();
+  }
+
+ private:
+  std::string previous_;
+};
+
+EditOutcome Edit(const std::string* ini_text, const std::string& cmd_text, const RunOptions& options) {
+  std::unique_ptr<TestPlatform> own_platform;
+  auto* console = dynamic_cast<FakeConsole*>(Sys().console);
+  if (console == nullptr) {
+    own_platform = std::make_unique<TestPlatform>();
+    console = &own_platform->console;
+  }
+  ScratchDir dir;
+  if (ini_text != nullptr) dir.Write(kEditIniName, *ini_text);
+  dir.Write(kEditCmdName, cmd_text);
+  size_t messages_start = console->err.size();
+  {
+    ScopedChdir in_dir(dir.path());
+    RunIniEdit(options, kEditIniName, kEditCmdName);
+  }
+  EditOutcome outcome;
+  outcome.ini_exists = dir.Exists(kEditIniName);
+  outcome.ini = outcome.ini_exists ? dir.Read(kEditIniName) : "";
+  outcome.messages = console->err.substr(messages_start);
+  return outcome;
+}
+
+}  // namespace
+
+EditOutcome EditIni(const std::string& ini_text, const std::string& cmd_text, RunOptions options) {
+  return Edit(&ini_text, cmd_text, options);
+}
+
+EditOutcome EditMissingIni(const std::string& cmd_text, RunOptions options) {
+  return Edit(nullptr, cmd_text, options);
+}
+
+std::string Crlf(std::string_view lf_text) {
+  std::string text;
+  for (char c : lf_text) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  return text;
+}
+
+Status StringOutput::Write(std::string_view bytes) {
+  if (!status_.ok) return status_;
+  if (fail_after >= 0 && data.size() + bytes.size() > static_cast<size_t>(fail_after)) {
+    status_ = Status::Error("No space left on device");
+    return status_;
+  }
+  data.append(bytes);
+  return status_;
+}
+
+std::string PassIni(const std::string* ini_text, const std::string& cmd_text, const RunOptions& options) {
+  FreeCommands();
+  FreeReplaces();
+  for (const std::string& line : SplitTextLines(cmd_text)) {
+    if (line.empty() || line[0] == ';') continue;
+    ParseCmdLine(options, line);
+  }
+  std::unique_ptr<LineReader> reader;
+  if (ini_text != nullptr) reader = MakeStringLineReader(*ini_text);
+  StringOutput out;
+  struct Free {
+    ~Free() {
+      FreeCommands();
+      FreeReplaces();
+    }
+  } free_lists;
+  IniPass(options, reader.get(), out);
+  return out.data;
+}
+
+std::string PassIni(const std::string& ini_text, const std::string& cmd_text, const RunOptions& options) {
+  return PassIni(&ini_text, cmd_text, options);
+}
+
+}  // namespace prask
