@@ -8,3 +8,6 @@
 ?+[windows]Beep=no
 ; Remember who set this machine up last.
 +[prask]LastUser=%USER%
+; PRINTER was set by the S command of SETUP.CMD, which an earlier line of
+; SETUP.ICM ran: every later line of the batch sees the variable.
++[prask]Printer=%PRINTER%

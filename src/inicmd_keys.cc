@@ -102,18 +102,18 @@ void ChangeValue(const RunOptions& options, OutputFile& out, CmdNode& node, cons
 
 // When a candidate's value lets it decide the line.
 enum class ValueTest : uint8_t {
-  kAny,                 // always
-  kExact,               // Value equals ActVal byte for byte
-  kUpper,               // Value equals ActVal upper-cased
-  kUpperAndNotDone,     // as kUpper, and the command has not acted yet
+  kAny,              // always
+  kExact,            // Value equals ActVal byte for byte
+  kUpper,            // Value equals ActVal upper-cased
+  kUpperAndNotDone,  // as kUpper, and the command has not acted yet
 };
 
 // How each kind of command takes part in the search and what it does to a
 // line it decides.
 struct KindRule {
-  bool candidate;            // section commands act at headers, never here
-  bool family;               // the key also matches the numbered members of Key
-  bool raises_number;        // a match raises the family's count first
+  bool candidate;      // section commands act at headers, never here
+  bool family;         // the key also matches the numbered members of Key
+  bool raises_number;  // a match raises the family's count first
   ValueTest test;
   const char* trace_before;  // level 9 with the line, before the value test
   const char* trace_chosen;  // level 9 with the line, when the value test passed
@@ -175,6 +175,26 @@ KeyLineParts SplitKeyLine(std::string_view line) {
   return parts;
 }
 
+namespace {
+
+// True for the kinds whose action leaves no live key line behind.
+bool RemovesLiveKey(uint8_t kind) {
+  switch (kind) {
+    case DeleteKey:
+    case DeleteKeyVal:
+    case DeleteKeyValNum:
+    case DeleteKeyNum:
+    case DeleteKeyValU:
+    case CommentKey:
+    case CommentKeyVal:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 CmdNode* FindDecidingCommand(const RunOptions& options, const std::string& section, const KeyLineParts& parts,
                              const std::string& line) {
   for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
@@ -200,8 +220,7 @@ CmdNode* FindDecidingCommand(const RunOptions& options, const std::string& secti
   return nullptr;
 }
 
-void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line,
-                   const std::string& section) {
+void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line, const std::string& section) {
   KeyLineParts parts = SplitKeyLine(line);
   LogMsg(options.Verbose, 9, kKeyLineTrace, line);
   LogMsg(options.Verbose, 9, kActKeyTrace, parts.ActKey);
@@ -212,6 +231,10 @@ void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string
     return;
   }
   RuleOf(node->Kind)->action(options, out, *node, parts, line);
+  // The search stops at the deciding command, so older numbered commands of
+  // the family may not have seen this line; a line that stays a live key
+  // still takes its number, or a later addition would reuse it.
+  if (!RemovesLiveKey(node->Kind)) CountFamilyMember(section, parts.ActKey);
 }
 
 }  // namespace prask

@@ -35,7 +35,6 @@ CmdNode* FindDecidingCommand(const RunOptions& options, const std::string& secti
 // line to `out` and may mark commands done. A deciding UCommentSection
 // command is an internal error: "Internal error:" at level 0 and
 // EndProgram(4).
-void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line,
-                   const std::string& section);
+void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line, const std::string& section);
 
 }  // namespace prask

@@ -140,8 +140,7 @@ class Pass {
 
  private:
   void EndOfSection() {
-    FlushSection(options_, out_, CommandList, state_.CurrentSection, state_.DeletingSection,
-                 state_.CommentingSection);
+    FlushSection(options_, out_, CommandList, state_.CurrentSection, state_.DeletingSection, state_.CommentingSection);
   }
 
   void ShortComment(const std::string& line) {

@@ -15,6 +15,8 @@ namespace {
 
 constexpr char kCmdFile[] = "CMD-File  : ";
 constexpr char kCantOpen[] = "Can't open CMD-File: ";
+constexpr char kCantRead[] = "Can't read CMD-File: ";
+constexpr char kProblem[] = "Problem: ";
 constexpr char kIsComment[] = "Is comment";
 constexpr char kIsIf[] = "Is IF";
 constexpr char kIfReturns1[] = "IF returns 1";
@@ -49,9 +51,21 @@ bool ReadCmdFile(const RunOptions& options, const std::string& name) {
     return false;
   }
   std::string raw;
-  // A line too long for the buffer ends the reading, silently; the bytes
-  // after a NUL are counted, as they fill the buffer too.
-  while (reader->ReadLine(&raw) && raw.size() <= kMaxLine) {
+  for (;;) {
+    if (!reader->ReadLine(&raw)) {
+      // A file that cannot be read to its end must not pass for a shorter
+      // one: the caller is told, and edits nothing.
+      Status status = reader->status();
+      if (!status.ok) {
+        LogMsg(options.Verbose, 1, kCantRead, name);
+        LogMsg(options.Verbose, 1, kProblem, status.error);
+        return false;
+      }
+      break;
+    }
+    // A line too long for the buffer ends the reading, silently; the bytes
+    // after a NUL are counted, as they fill the buffer too.
+    if (raw.size() > kMaxLine) break;
     size_t nul = raw.find('\0');
     if (nul != std::string::npos) raw.resize(nul);
     LogMsg(options.Verbose, 5, kCmdFile, raw);

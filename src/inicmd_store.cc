@@ -10,15 +10,22 @@ ReplaceNode* ReplaceList = nullptr;
 namespace {
 
 // Replacements go at the end of ReplaceList so that they apply in the order
-// of the CMD file; the last node is remembered to keep appends cheap.
+// of the CMD file. The last node is remembered to keep appends cheap, but
+// only trusted while the list still has the head it had then: a list that
+// was emptied or replaced by other means is walked instead.
+ReplaceNode* replace_head = nullptr;
+ReplaceNode* replace_tail = nullptr;
+
 void AppendReplace(ReplaceNode* node) {
-  static ReplaceNode* last = nullptr;
   if (ReplaceList == nullptr) {
     ReplaceList = node;
   } else {
+    ReplaceNode* last = ReplaceList == replace_head && replace_tail != nullptr ? replace_tail : ReplaceList;
+    while (last->Next != nullptr) last = last->Next;
     last->Next = node;
   }
-  last = node;
+  replace_head = ReplaceList;
+  replace_tail = node;
 }
 
 struct Requirement {
@@ -195,6 +202,8 @@ void FreeReplaces() {
     node = next;
   }
   ReplaceList = nullptr;
+  replace_head = nullptr;
+  replace_tail = nullptr;
 }
 
 }  // namespace prask

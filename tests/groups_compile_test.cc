@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/text_lines.h"
 #include "src/groups_decompile.h"
 #include "src/groups_format.h"
 #include "src/prask_exit.h"
@@ -20,18 +21,6 @@ namespace prask {
 namespace {
 
 using namespace std::string_literals;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 GriGroup Read(const std::vector<std::string>& lines, bool swap_header, std::string* messages) {
   GriGroup group;
@@ -99,7 +88,8 @@ TEST(GriReadTest, HeaderSection) {
       {"unknown show command keeps the value before",
        {"[Group Info]", "Display=SW_HIDE", "Display=SW_???????", "Display= SW_SHOW", "Display="},
        false,
-       "Invalid Display=<SW_???????> in header\nInvalid Display=< SW_SHOW> in header\nInvalid Display=<> in header\n",
+       "Invalid Display=<SW_???????"
+       "> in header\nInvalid Display=< SW_SHOW> in header\nInvalid Display=<> in header\n",
        [](const GriGroup& g) { EXPECT_EQ(g.ShowCommand, 0); }},
       {"unknown header keys",
        {"[Group Info]", "Foo=1", "Bare", "PosX =3", "=4"},
@@ -295,12 +285,13 @@ TEST(GriReadTest, LongLinesAreReadInPiecesOf254Bytes) {
          EXPECT_EQ(g.Items.at(0).IconIndex, 5);
        }},
       {"a zero byte ends a piece",
-       {"[A\0B]"s, "IconFile=ab\0cd"s, "Path=" + std::string(249, 'p') + "\0q"s + "IconNr=7"},
+       {"[A\0B]"s, "IconFile=ab\0cd"s, "Path=" + std::string(200, 'p') + "\0"s + std::string(48, 'j') + "IconNr=7"},
        false,
        "",
        [](const GriGroup& g) {
          EXPECT_EQ(g.Items.at(0).Title, "");
          EXPECT_EQ(g.Items.at(0).IconFile, "ab");
+         EXPECT_EQ(g.Items.at(0).WorkDir, std::string(200, 'p'));
          EXPECT_EQ(g.Items.at(0).IconIndex, 7);
        }},
   });
@@ -500,7 +491,9 @@ TEST(GrpBuildTest, FilesOf32768BytesOrMoreAreRefused) {
     }
     std::string image;
     EXPECT_EQ(BuildGrpImage(group, &image), row.status);
-    if (row.status == GrpBuildStatus::kOk) EXPECT_EQ(image.size(), 32767u);
+    if (row.status == GrpBuildStatus::kOk) {
+      EXPECT_EQ(image.size(), 32767u);
+    }
   }
 }
 
@@ -598,7 +591,7 @@ class CompileTest : public ::testing::Test {
   // The image ReadGriLines and BuildGrpImage make of `text`.
   std::string ImageOf(const std::string& text, bool swap_header = false) {
     std::string messages;
-    return Image(Read(Lines(text), swap_header, &messages));
+    return Image(Read(SplitTextLines(text), swap_header, &messages));
   }
 
   std::vector<std::string> DirNames() {
@@ -742,7 +735,9 @@ TEST_F(CompileTest, BackupKeepsTheOldGroupFileUnderItsBName) {
     EXPECT_EQ(dir.Read(row.grp), ImageOf(text));
     if (std::string(row.grp) != "G.GRb") {
       EXPECT_EQ(dir.Exists("G.GRb"), row.want_backup.has_value());
-      if (row.want_backup && dir.Exists("G.GRb")) EXPECT_EQ(dir.Read("G.GRb"), *row.want_backup);
+      if (row.want_backup && dir.Exists("G.GRb")) {
+        EXPECT_EQ(dir.Read("G.GRb"), *row.want_backup);
+      }
     }
     std::vector<std::string> names;
     ASSERT_TRUE(Sys().fs->ListDirectory(dir.path(), &names).ok);

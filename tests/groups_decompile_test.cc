@@ -249,8 +249,8 @@ TEST(GrpReadTest, TagsGoToTheirSlotInFileOrderAndDamagedListsEndTheScan) {
       {"slot past the item count", {PathTag(7, "x"), {0x8103, 0xFFFF, ""}}, {}, nullptr},
       {"size running past the end of the file", {{0x8104, 0, "", 0xFFF0}, MinimizedTag(0)}, {}, nullptr},
       {"start tag is not looked at",
-       {MinimizedTag(0)},
-       {"Minimized=1"},
+       {HotKeyTag(0, 9)},
+       {"ShortCut=9"},
        [](std::string* image) {
          size_t start = LeWordAt(*image, 6);
          SetLeWord(image, start, 0x8103);

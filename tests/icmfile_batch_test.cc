@@ -121,6 +121,8 @@ TEST_F(IcmBatchTest, BlockStateDecidesWhichCommandLinesRun) {
       {"an inner IF replaces the outer state", "IF ENV T = 1\nIF ENV F = 1\n{a}\nENDIF\n{b}\n", "b", nullptr},
       {"IF lines are evaluated inside a skipped block", "IF ENV F = 1\nIF ENV T = 1\n{a}\nENDIF\n", "a", nullptr},
       {"IF without ENDIF lasts to the end", "IF ENV F = 1\n{a}\n{b}\n", "", nullptr},
+      {"IF EXIST and NEXIST in any case", "if exist file {D}/A.cmd\n{a}\nendif\nIF NEXIST FILE {D}/a.CMD\n{b}\nENDIF\n",
+       "a", nullptr},
       {"an IF that cannot be evaluated is false", "IF VIDEO VGA\n{a}\nENDIF\n{b}\n", "b", nullptr},
       {"a true one-line condition runs inside a skipped block",
        "IF ENV F = 1\nIFENV T 1 {a}\n{b}\nENDIF\n{c}\n", "ac", nullptr},

@@ -49,9 +49,11 @@ TEST(IcmExample, SetupBatchRunsOnACopyOfTheExamples) {
 
   const std::string win = dir.Read("WIN.INI");
   EXPECT_NE(win.find("\r\nWallpaper=fred.bmp\r\n"), std::string::npos) << win;
-  EXPECT_NE(win.find("[prask]\r\nLastUser=fred\r\n"), std::string::npos) << win;
+  EXPECT_NE(win.find("\r\nLastUser=fred\r\n"), std::string::npos) << win;
+  // Set from WIN.INI by the first line, used by a later one.
+  EXPECT_NE(win.find("\r\nPrinter=HP LaserJet III,HPPCL5A,LPT1:\r\n"), std::string::npos) << win;
   // The user's own batch ran too.
-  EXPECT_NE(dir.Read("FRED.INI").find("[prask]\r\nLastUser=fred\r\n"), std::string::npos);
+  EXPECT_NE(dir.Read("FRED.INI").find("\r\nLastUser=fred\r\n"), std::string::npos);
 }
 
 }  // namespace

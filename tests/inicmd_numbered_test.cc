@@ -322,6 +322,13 @@ TEST_F(NumberedKeysTest, EditsOfNumberedKeys) {
       {"sees the replaced value", "[Fonts]\nFont1=Helv\n", "r[Fonts]Helv=Arial\n![Fonts]Font=Arial\n",
        "[Fonts]\nFont1=Arial\n"},
       {"revives a commented header", ";[Fonts]\nFont1=a\n", "![Fonts]Font=b\n", "[Fonts]\nFont1=a\nFont2=b\n"},
+      // A newer command that decides a member line must not hide its number.
+      {"member decided by a newer command still counts", "[Fonts]\nFont1=a\nFont2=b\n",
+       "![Fonts]Font=Helv\n+[Fonts]Font2=Times\n", "[Fonts]\nFont1=a\nFont2=Times\nFont3=Helv\n"},
+      {"member kept by a newer uncomment still counts", "[Fonts]\nFont4=b\n", "![Fonts]Font=Helv\n@[Fonts]Font4\n",
+       "[Fonts]\nFont4=b\nFont5=Helv\n"},
+      {"member deleted by a newer command does not count", "[Fonts]\nFont1=a\nFont2=b\n",
+       "![Fonts]Font=Helv\n-[Fonts]Font2\n", "[Fonts]\nFont1=a\nFont2=Helv\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,8 +31,8 @@ RunOptions Verbosity(int level) {
 
 // The part of `messages` from the first line that starts with `label` on.
 std::string From(const std::string& messages, const std::string& label) {
-  size_t pos = messages.find("\n" + label);
   if (messages.compare(0, label.size(), label) == 0) return messages;
+  size_t pos = messages.find("\n" + label);
   return pos == std::string::npos ? "" : messages.substr(pos + 1);
 }
 
@@ -72,8 +72,7 @@ TEST_F(PassTest, LinesComeOutByTheirKind) {
       {"blank lines dropped, one empty line before every header but the first, lines right-trimmed",
        "\n[boot]   \nshell=progman.exe  \n\n\n[386Enh]\n\tdevice=x.386\t\n\n;c \n", "",
        "[boot]\nshell=progman.exe\n\n[386Enh]\n\tdevice=x.386\n;c\n"},
-      {"key lines before the first header are never matched", "a=1\n[s]\nb=2\n", "-[]a\n-[s]b",
-       "a=1\n[s]\n"},
+      {"key lines before the first header are never matched", "a=1\n[s]\nb=2\n", "-[]a\n-[s]b", "a=1\n[s]\n"},
       {"a deleted section takes its key lines and short comments, not long comments",
        "[turbo]\nx=1\n;\n;a\n;long comment\n\n[next]\ny=2\n", "-[Turbo]", ";long comment\n[next]\ny=2\n"},
       {"a commented section gets ; before its header only; no key command applies inside",
@@ -82,12 +81,11 @@ TEST_F(PassTest, LinesComeOutByTheirKind) {
        "[Turbo]\nfont=Helv\n"},
       {"an addition revives a commented header", "[a]\nk=1\n;[Turbo]\nx=1\n", "+[Turbo]font=Helv",
        "[a]\nk=1\n\n[Turbo]\nx=1\nfont=Helv\n"},
-      {"a commented header nothing wants stays commented, and its lines belong to it",
-       "[a]\nk=1\n;[Turbo]\nx=1\n", "-[Turbo]x\n-[a]x", "[a]\nk=1\n\n;[Turbo]\n"},
-      {"a header with trailing blanks matches, one with more text does not",
-       "[Fonts]  \nk=1\n[Fonts];x\nk=1\n", "-[FONTS]k", "[Fonts]\n\n[Fonts];x\nk=1\n"},
-      {"of a comment and a delete of one section the later command wins (delete)", "[s]\nk=1\n", "#[s]\n-[s]",
-       ""},
+      {"a commented header nothing wants stays commented, and its lines belong to it", "[a]\nk=1\n;[Turbo]\nx=1\n",
+       "-[Turbo]x\n-[a]x", "[a]\nk=1\n\n;[Turbo]\n"},
+      {"a header with trailing blanks matches, one with more text does not", "[Fonts]  \nk=1\n[Fonts];x\nk=1\n",
+       "-[FONTS]k", "[Fonts]\n\n[Fonts];x\nk=1\n"},
+      {"of a comment and a delete of one section the later command wins (delete)", "[s]\nk=1\n", "#[s]\n-[s]", ""},
       {"of a comment and a delete of one section the later command wins (comment)", "[s]\nk=1\n", "-[s]\n#[s]",
        ";[s]\nk=1\n"},
       {"section commands act on every occurrence", "[s]\nk=1\n[t]\nj=1\n[s]\nk=2\n", "#[s]",
@@ -99,14 +97,11 @@ TEST_F(PassTest, LinesComeOutByTheirKind) {
       {"uncommenting a section uncomments every commented key line of it", "[s]\n;k=a\n;jj\n;\n", "@[s]",
        "[s]\nk=a\njj\n;\n"},
       {"; with one character is a short comment, also ;[", "[s]\n;[\n;x\n", "-[s]\n@[s]", ""},
-      {"a line starting with a blank is a key line even with [ after the blank", "[s]\n [x]\nb=2\n",
-       "-[s][x]\n+[s]a=1", "[s]\nb=2\na=1\n"},
-      {"the byte-order mark is written back first", "\xEF\xBB\xBF[s]\nk=1\n", "+[s]k=2",
-       "\xEF\xBB\xBF[s]\nk=2\n"},
-      {"a byte-order mark alone stays in front of the additions", "\xEF\xBB\xBF", "+[a]x=1",
-       "\xEF\xBB\xBF[a]\nx=1\n"},
-      {"CR LF, bare CR and LF end lines; 0x1A ends the data", "[s]\r\nk=1\rj=2\n\x1A[t]\nz=1\n", "",
-       "[s]\nk=1\nj=2\n"},
+      {"a line starting with a blank is a key line even with [ after the blank", "[s]\n [x]\nb=2\n", "-[s][x]\n+[s]a=1",
+       "[s]\nb=2\na=1\n"},
+      {"the byte-order mark is written back first", "\xEF\xBB\xBF[s]\nk=1\n", "+[s]k=2", "\xEF\xBB\xBF[s]\nk=2\n"},
+      {"a byte-order mark alone stays in front of the additions", "\xEF\xBB\xBF", "+[a]x=1", "\xEF\xBB\xBF[a]\nx=1\n"},
+      {"CR LF, bare CR and LF end lines; 0x1A ends the data", "[s]\r\nk=1\rj=2\n\x1A[t]\nz=1\n", "", "[s]\nk=1\nj=2\n"},
       {"a last line without a line end is handled", "[s]\nk=1", "+[s]k=2", "[s]\nk=2\n"},
       {"lines of any length are kept whole", "[s]\n" + long_line + "\n", "-[s]x", "[s]\n" + long_line + "\n"},
   };
@@ -117,8 +112,7 @@ TEST_F(PassTest, LinesComeOutByTheirKind) {
 }
 
 TEST_F(PassTest, WithoutOldContentOnlyTheAdditionsAreWritten) {
-  EXPECT_EQ(PassIni(nullptr, "+[miracle]font=Helv\n+[a]x=1\n-[a]y\n#[b]"),
-            Crlf("[a]\nx=1\n\n[miracle]\nfont=Helv\n"));
+  EXPECT_EQ(PassIni(nullptr, "+[miracle]font=Helv\n+[a]x=1\n-[a]y\n#[b]"), Crlf("[a]\nx=1\n\n[miracle]\nfont=Helv\n"));
   EXPECT_EQ(PassIni(nullptr, "-[a]y\n@[b]"), "");
 }
 
@@ -227,8 +221,8 @@ TEST_F(RewriteTest, WithoutBNoBackupIsLeftAndAnOldOneIsGone) {
   std::vector<std::string> lines = SplitTextLines(tail);
   ASSERT_GE(lines.size(), 6u) << Messages();
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
-            (std::vector<std::string>{"Backupname is: " + Bak(), "Deleting Backupfile: " + Bak(),
-                                      "Rename to :" + Bak(), "InFile :" + Bak(), "OutFile:" + Ini()}));
+            (std::vector<std::string>{"Backupname is: " + Bak(), "Deleting Backupfile: " + Bak(), "Rename to :" + Bak(),
+                                      "InFile :" + Bak(), "OutFile:" + Ini()}));
   EXPECT_EQ(lines.back(), "Deleting new backupfile: " + Bak());
   // The dumps come before the rewrite.
   EXPECT_LT(Messages().find("-----END OF DUMP OF REPLACES-----"), Messages().find("Backupname is: "));
@@ -282,8 +276,8 @@ TEST_F(RewriteTest, AMissingIniFileWithoutNTouchesNothing) {
   EXPECT_EQ(Run(cmd_, Verbosity(9)), IniEditResult::kFailed);
   EXPECT_FALSE(dir_.Exists("WIN.INI"));
   EXPECT_EQ(dir_.Read("WIN.bak"), "an older backup");
-  EXPECT_EQ(From(Messages(), "Backupname is: "), "Backupname is: " + Bak() + "\nRename file failed: " + Bak() +
-                                                      "\nProblem: No such file or directory\n");
+  EXPECT_EQ(From(Messages(), "Backupname is: "),
+            "Backupname is: " + Bak() + "\nRename file failed: " + Bak() + "\nProblem: No such file or directory\n");
   EXPECT_EQ(CommandList, nullptr);
 }
 
@@ -392,8 +386,8 @@ TEST_F(RewriteTest, AnOldBackupThatCannotBeDeletedEndsTheRun) {
   ASSERT_EQ(::mkdir(Bak().c_str(), 0755), 0);
   EXPECT_EQ(Run(cmd_, Verbosity(5)), IniEditResult::kFailed);
   EXPECT_EQ(dir_.Read("WIN.INI"), old_ini_);
-  EXPECT_EQ(From(Messages(), "Deleting Backupfile: "), "Deleting Backupfile: " + Bak() + "\nRemovefile failed: " +
-                                                           Bak() + "\nProblem: Is a directory\n");
+  EXPECT_EQ(From(Messages(), "Deleting Backupfile: "),
+            "Deleting Backupfile: " + Bak() + "\nRemovefile failed: " + Bak() + "\nProblem: Is a directory\n");
   EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
 }
 
@@ -450,9 +444,7 @@ class FaultyFileSystem : public FileSystem {
     if (fail_copy) return Status::Error("No space left on device");
     return real_->Copy(from, to);
   }
-  Status CreateTempFile(const std::string& dir, std::string* name) override {
-    return real_->CreateTempFile(dir, name);
-  }
+  Status CreateTempFile(const std::string& dir, std::string* name) override { return real_->CreateTempFile(dir, name); }
   Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     return real_->LockForRewrite(path, lock);
   }
@@ -465,18 +457,19 @@ TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
   struct Case {
     const char* name;
     void (*arm)(FaultyFileSystem&, const std::string& backup);
-    bool backup_left;         // WIN.bak holds the old content afterwards
-    const char* label;        // the level-1 message, with ...
-    bool names_ini;           // ... the INI name (else the backup name)
+    bool backup_left;   // WIN.bak holds the old content afterwards
+    const char* label;  // the level-1 message, with ...
+    bool names_ini;     // ... the INI name (else the backup name)
     const char* problem;
   } cases[] = {
-      {"link and copy fail", [](FaultyFileSystem& fs, const std::string&) { fs.fail_link = fs.fail_copy = true; }, false,
-       "Rename file failed: ", false, "No space left on device"},
-      {"the temporary file cannot be made", [](FaultyFileSystem& fs, const std::string&) { fs.fail_begin = true; }, true,
-       "Write file failed: ", true, "Read-only file system"},
-      {"the backup cannot be opened", [](FaultyFileSystem& fs, const std::string& backup) { fs.fail_open = backup; }, true,
-       "Read file failed: ", false, "Permission denied"},
-      {"reading the backup fails half way", [](FaultyFileSystem& fs, const std::string& backup) { fs.fail_read = backup; }, true,
+      {"link and copy fail", [](FaultyFileSystem& fs, const std::string&) { fs.fail_link = fs.fail_copy = true; },
+       false, "Rename file failed: ", false, "No space left on device"},
+      {"the temporary file cannot be made", [](FaultyFileSystem& fs, const std::string&) { fs.fail_begin = true; },
+       true, "Write file failed: ", true, "Read-only file system"},
+      {"the backup cannot be opened", [](FaultyFileSystem& fs, const std::string& backup) { fs.fail_open = backup; },
+       true, "Read file failed: ", false, "Permission denied"},
+      {"reading the backup fails half way",
+       [](FaultyFileSystem& fs, const std::string& backup) { fs.fail_read = backup; }, true,
        "Read file failed: ", false, "Input/output error"},
   };
   for (const Case& c : cases) {
@@ -585,6 +578,28 @@ TEST_F(RewriteTest, ARunWaitsWhileAnotherRewritesInTheSameFolder) {
   ASSERT_TRUE(WIFEXITED(wait_status));
   EXPECT_EQ(WEXITSTATUS(wait_status), 0);
   EXPECT_EQ(dir_.Read("WIN.INI"), new_ini_);
+}
+
+// The shipped example: the typical run /v5 /b WIN.INI SETUP.CMD. The expected
+// file was reviewed line by line against the comments of SETUP.CMD.
+TEST_F(PassTest, TheExampleEditGivesTheReviewedResult) {
+  std::string ini = ReadFileBytes(PRASK_SOURCE_DIR "/examples/WIN.INI");
+  std::string cmd = ReadFileBytes(PRASK_SOURCE_DIR "/examples/SETUP.CMD");
+  RunOptions options = Verbosity(5);
+  options.Backup = 1;
+  EditOutcome edited = EditIni(ini, cmd, options);
+  EXPECT_EQ(edited.ini, ReadFileBytes(PRASK_SOURCE_DIR "/tests/golden/example_WIN.INI"));
+  std::vector<std::string> lines = SplitTextLines(edited.messages);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "INI-Scan  : TEST.INI");
+  EXPECT_EQ(lines[1], "CMD-Scan  : TEST.CMD");
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 5, lines.end()),
+            (std::vector<std::string>{"CMD-File  : TEST.CMD", "Rename to :TEST.bak", "InFile :TEST.bak",
+                                      "OutFile:TEST.INI", "Envvar set ok :PRINTER"}));
+  for (size_t i = 2; i + 5 < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].rfind("CMD-File  : ", 0), 0u) << "only the trace of the CMD file: " << lines[i];
+  }
+  EXPECT_EQ(platform_.env.Get("PRINTER").value_or(""), "HP LaserJet III,HPPCL5A,LPT1:");
 }
 
 TEST_F(PassTest, EditIniRunsTheWholeEditInAScratchFolder) {

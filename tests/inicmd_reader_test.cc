@@ -188,6 +188,17 @@ TEST_F(ReaderTest, FileThatCannotBeOpened) {
   EXPECT_EQ(platform_.console.err, "Can't open CMD-File: " + dir_.path() + "\n");
 }
 
+TEST_F(ReaderTest, FileThatCannotBeReadToItsEnd) {
+  // Reading a process's own memory from address 0 fails with an I/O error
+  // once the file is open.
+  const std::string unreadable = "/proc/self/mem";
+  EXPECT_FALSE(ReadCmdFile(Verbose(9), unreadable));
+  EXPECT_EQ(platform_.console.err, "Can't read CMD-File: " + unreadable + "\nProblem: Input/output error\n");
+  platform_.console.err.clear();
+  EXPECT_FALSE(ReadCmdFile(Verbose(0), unreadable));
+  EXPECT_EQ(platform_.console.err, "");
+}
+
 TEST_F(ReaderTest, VerbosityFiveShowsEveryRawLineAndTheName) {
   Read("; c\nIF ENV USER = nobody\n+[a]x=1\n\nENDIF\n  +[a]y=%USER%\n", 5);
   EXPECT_EQ(platform_.console.err,

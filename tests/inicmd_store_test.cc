@@ -199,6 +199,20 @@ TEST_F(StoreTest, ReplaceListStartsAfreshAfterFree) {
             (std::vector<std::string>{"1 Match Case|[b]|3|three", "2 DoNot Match Case|[b]|4|four"}));
 }
 
+TEST_F(StoreTest, ReplacementsGoAfterNodesLinkedInByHand) {
+  AddCommand(Verbose(0), REP, 1, "[a]", "1", "one");
+  FreeReplaces();
+  ReplaceList = new ReplaceNode;
+  ReplaceList->Section = "[hand]";
+  AddCommand(Verbose(0), REP, 1, "[b]", "2", "two");
+  ReplaceList->Next->Next = new ReplaceNode;
+  ReplaceList->Next->Next->Section = "[hand2]";
+  AddCommand(Verbose(0), REU, 1, "[c]", "3", "three");
+  EXPECT_EQ(DumpedReplaces(platform_.console),
+            (std::vector<std::string>{"1 DoNot Match Case|[hand]||", "2 DoNot Match Case|[b]|2|two",
+                                      "3 DoNot Match Case|[hand2]||", "4 Match Case|[c]|3|three"}));
+}
+
 TEST_F(StoreTest, FreeReleasesAMillionNodesWithoutDeepRecursion) {
   const std::string section = "[s]";
   const std::string key = "k";

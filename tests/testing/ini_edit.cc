@@ -59,9 +59,7 @@ EditOutcome EditIni(const std::string& ini_text, const std::string& cmd_text, Ru
   return Edit(&ini_text, cmd_text, options);
 }
 
-EditOutcome EditMissingIni(const std::string& cmd_text, RunOptions options) {
-  return Edit(nullptr, cmd_text, options);
-}
+EditOutcome EditMissingIni(const std::string& cmd_text, RunOptions options) { return Edit(nullptr, cmd_text, options); }
 
 std::string Crlf(std::string_view lf_text) {
   std::string text;
