@@ -1,0 +1,724 @@
+#!/usr/bin/env python3
+"""Times prask beside a line-copy floor, cp, crudini and configparser.
+
+  run.py [--quick] [--runs N] [--build DIR] [--only NAMES] [--skip-large] ...
+  run.py --self-check
+
+Every workload is timed in one run, tool after tool, round after round, so
+that all tools see the same machine state. Each run of an editing tool gets
+a fresh copy of the INI file. The table shows the median wall time of the
+runs, the ratio to the floor (prask_linecopy on the same file) and the peak
+memory (max RSS) of the child. Results also go to bench/out/results.json.
+See bench/README.md for how to read them.
+"""
+
+import argparse
+import hashlib
+import json
+import os
+import platform
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+import gen  # noqa: E402
+
+KB = 1024
+MB = 1024 * 1024
+
+# (name, INI size, commands); series share inputs with the same size and count.
+FULL_WORKLOADS = [(30 * KB, 50), (1 * MB, 1000), (100 * MB, 10000)]
+FULL_LINES = [(s * MB, 1000) for s in (1, 2, 4, 8, 16)]
+FULL_COMMANDS = [(8 * MB, n) for n in (10, 100, 1000, 10000)]
+QUICK_WORKLOADS = [(30 * KB, 50), (256 * KB, 100)]
+QUICK_LINES = [(s * KB, 100) for s in (64, 128, 256)]
+QUICK_COMMANDS = [(128 * KB, n) for n in (10, 100, 1000)]
+
+LARGE = 32 * MB        # from this size on a workload gets --large-runs
+TOOLS = ["prask", "floor", "cp", "crudini", "configparser"]
+
+
+def size_name(size):
+    if size >= MB and size % MB == 0:
+        return "%dM" % (size // MB)
+    if size >= KB and size % KB == 0:
+        return "%dK" % (size // KB)
+    return str(size)
+
+
+def workload_name(size, count):
+    return "%s/%d" % (size_name(size), count)
+
+
+# ---------------------------------------------------------------------------
+# Running one child
+
+
+class Result:
+    def __init__(self, seconds, max_rss_kb, status, returncode=None):
+        self.seconds = seconds
+        self.max_rss_kb = max_rss_kb
+        self.status = status          # "ok", "failed", "timeout"
+        self.returncode = returncode
+
+
+def run_child(argv, cwd, log_path, timeout):
+    """Runs argv in its own process group with stdin from /dev/null and
+    stdout and stderr into log_path. Returns its wall time, its peak RSS
+    (of the child and the children it waited for) and how it ended; a child
+    still running after `timeout` seconds is killed."""
+    actions = [
+        (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 1, log_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
+        (os.POSIX_SPAWN_DUP2, 1, 2),
+    ]
+    program = argv[0] if os.sep in argv[0] else shutil.which(argv[0])
+    old_cwd = os.getcwd()
+    os.chdir(cwd)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawn(program, argv, os.environ, file_actions=actions, setpgroup=0)
+    finally:
+        os.chdir(old_cwd)
+    killed = []
+
+    def kill():
+        killed.append(True)
+        try:
+            os.killpg(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+    timer = threading.Timer(timeout, kill)
+    timer.start()
+    _, status, usage = os.wait4(pid, 0)
+    seconds = time.perf_counter() - start
+    timer.cancel()
+    if killed:
+        # Children of a killed shell may still be going; they are in its group.
+        try:
+            os.killpg(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+        return Result(seconds, usage.ru_maxrss, "timeout")
+    code = os.waitstatus_to_exitcode(status)
+    return Result(seconds, usage.ru_maxrss, "ok" if code == 0 else "failed", code)
+
+
+def log_head(path, lines=3):
+    try:
+        with open(path, encoding="latin-1") as log:
+            return " | ".join(line.rstrip() for line in log.readlines()[:lines])
+    except OSError:
+        return ""
+
+
+# ---------------------------------------------------------------------------
+# Inputs
+
+
+class Inputs:
+    """Generated files, kept in bench/out/data between runs; a file is made
+    again when gen.py changed since it was written."""
+
+    def __init__(self, data_dir):
+        self.dir = data_dir
+        os.makedirs(data_dir, exist_ok=True)
+        with open(os.path.join(HERE, "gen.py"), "rb") as source:
+            self.stamp = hashlib.sha256(source.read()).hexdigest()[:16]
+
+    def _fresh(self, path):
+        stamp = path + ".stamp"
+        if os.path.exists(path) and os.path.exists(stamp):
+            with open(stamp) as f:
+                return f.read() == self.stamp
+        return False
+
+    def _stamp(self, path):
+        with open(path + ".stamp", "w") as f:
+            f.write(self.stamp)
+
+    def ini(self, size):
+        path = os.path.join(self.dir, "WIN-%s.INI" % size_name(size))
+        if not self._fresh(path):
+            gen.write_ini(path, size)
+            self._stamp(path)
+        return path
+
+    def cmd(self, size, count):
+        ini = self.ini(size)
+        stem = os.path.join(self.dir, "SETUP-%s-%d" % (size_name(size), count))
+        counts_path = stem + ".counts.json"
+        if not self._fresh(counts_path):
+            counts = gen.write_cmd_set(gen.read_model(ini), count, stem)
+            with open(counts_path, "w") as f:
+                json.dump(counts, f)
+            self._stamp(counts_path)
+        with open(counts_path) as f:
+            counts = json.load(f)
+        return stem, counts
+
+    def gri(self):
+        path = os.path.join(self.dir, "GROUP.GRI")
+        size_path = path + ".size"
+        if not self._fresh(size_path):
+            size = gen.write_gri(path)
+            with open(size_path, "w") as f:
+                f.write(str(size))
+            self._stamp(size_path)
+        return path
+
+
+def count_lines(path):
+    lines = 0
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(1 << 20)
+            if not block:
+                return lines
+            lines += block.count(b"\n")
+
+
+# ---------------------------------------------------------------------------
+# Workloads
+
+
+class Tool:
+    """How one tool runs on one workload: `prepare` readies the work folder
+    (untimed), `argv` is the timed command."""
+
+    def __init__(self, name, argv, prepare, commands=None):
+        self.name = name
+        self.argv = argv
+        self.prepare = prepare
+        self.commands = commands
+
+
+def fresh_copy(source, target, remove=()):
+    def prepare():
+        for path in remove:
+            if os.path.exists(path):
+                os.remove(path)
+        shutil.copyfile(source, target)
+    return prepare
+
+
+def ini_tools(args, work, ini, stem, counts, available):
+    target = os.path.join(work, "WIN.INI")
+    out = os.path.join(work, "OUT.INI")
+    backup = os.path.join(work, "WIN.bak")
+    tools = {
+        "prask": Tool("prask", [args.prask, "/!", "WIN.INI", stem + ".CMD"],
+                      fresh_copy(ini, target, [backup]), counts["prask"]),
+        "floor": Tool("floor", [args.linecopy, "WIN.INI", "OUT.INI"],
+                      fresh_copy(ini, target, [out])),
+        "cp": Tool("cp", ["cp", "WIN.INI", "OUT.INI"], fresh_copy(ini, target, [out])),
+        "crudini": Tool("crudini", ["sh", stem + ".crudini.sh", "WIN.INI"],
+                        fresh_copy(ini, target), counts["crudini"]),
+        "configparser": Tool("configparser", [sys.executable, os.path.join(HERE, "cfgedit.py"),
+                                              "WIN.INI", stem + ".cfg.json"],
+                             fresh_copy(ini, target), counts["configparser"]),
+    }
+    return [tools[name] for name in args.tools if name in available]
+
+
+def time_workload(args, name, tools, runs, timeouts):
+    """Runs every tool `runs` times, round by round. A tool that timed out
+    or failed is not run again; one whose runs have used up --budget seconds
+    stops after the runs it made."""
+    log = os.path.join(args.work, "child.log")
+    results = {tool.name: [] for tool in tools}
+    stopped = {}
+    spent = {tool.name: 0.0 for tool in tools}
+    for _ in range(runs):
+        for tool in tools:
+            if tool.name in stopped:
+                continue
+            tool.prepare()
+            result = run_child(tool.argv, args.work, log, timeouts.get(tool.name, args.timeout))
+            results[tool.name].append(result)
+            spent[tool.name] += result.seconds
+            if result.status != "ok":
+                detail = log_head(log)
+                stopped[tool.name] = result.status + (
+                    " (exit %s) %s" % (result.returncode, detail) if result.status == "failed" else "")
+            elif spent[tool.name] > args.budget:
+                stopped[tool.name] = "budget"
+    summary = {}
+    for tool in tools:
+        ok = [r for r in results[tool.name] if r.status == "ok"]
+        bad = [r for r in results[tool.name] if r.status != "ok"]
+        entry = {
+            "runs": len(ok),
+            "times": [round(r.seconds, 6) for r in ok],
+            "median": statistics.median([r.seconds for r in ok]) if ok else None,
+            "max_rss_kb": max([r.max_rss_kb for r in ok], default=None),
+            "status": "ok" if not bad else bad[0].status,
+            "commands": tool.commands,
+        }
+        if bad:
+            entry["note"] = stopped.get(tool.name, "")
+            if bad[0].status == "timeout":
+                entry["timeout_s"] = timeouts.get(tool.name, args.timeout)
+        summary[tool.name] = entry
+    floor = summary.get("floor", {}).get("median")
+    for entry in summary.values():
+        if floor and entry["median"] is not None:
+            entry["x_floor"] = entry["median"] / floor
+    return summary
+
+
+def runs_for(args, size):
+    return args.large_runs if size >= LARGE else args.runs
+
+
+def ini_workload(args, inputs, size, count, available):
+    name = workload_name(size, count)
+    ini = inputs.ini(size)
+    stem, counts = inputs.cmd(size, count)
+    tools = ini_tools(args, args.work, ini, stem, counts, available)
+    timeouts = {"prask": args.prask_timeout}
+    print("  %-12s %s, %s lines, %d commands ..." % (
+        name, human_bytes(os.path.getsize(ini)), "{:,}".format(count_lines(ini)), count),
+        end="", flush=True)
+    started = time.perf_counter()
+    tools_summary = time_workload(args, name, tools, runs_for(args, size), timeouts)
+    print(" %.1f s" % (time.perf_counter() - started), flush=True)
+    return {
+        "name": name, "kind": "ini", "size": os.path.getsize(ini), "lines": count_lines(ini),
+        "commands": count, "tools": tools_summary,
+    }
+
+
+def grp_workloads(args, inputs, available):
+    """Decompile and compile of a GRP file of about 32 KB, made by compiling
+    the generated GRI text with prask itself."""
+    gri = inputs.gri()
+    work = args.work
+    grp = os.path.join(work, "GROUP.GRP")
+    made = os.path.join(work, "MADE.GRI")
+    shutil.copyfile(gri, os.path.join(work, "SOURCE.GRI"))
+    result = run_child([args.prask, "/!", "/c", "GROUP.GRP", "SOURCE.GRI"], work,
+                       os.path.join(work, "child.log"), args.prask_timeout)
+    if result.status != "ok" or not os.path.exists(grp):
+        print("  GRP: prask /c could not build the group file: %s %s" % (
+            result.status, log_head(os.path.join(work, "child.log"))))
+        return []
+    grp_copy = os.path.join(args.data, "GROUP.GRP")
+    shutil.copyfile(grp, grp_copy)
+    grp_bytes = os.path.getsize(grp_copy)
+    with open(gri.replace(".GRI", ".GRI.size")) as f:
+        expected = int(f.read())
+    if grp_bytes != expected:
+        print("  note: the GRP file has %d bytes, gen.py expected %d" % (grp_bytes, expected))
+    out = []
+
+    def noop():
+        pass
+
+    def remove(path):
+        def prepare():
+            if os.path.exists(path):
+                os.remove(path)
+        return prepare
+
+    floor_tools = {
+        "floor": Tool("floor", [args.linecopy, "SOURCE.GRI", "OUT.GRI"], remove(os.path.join(work, "OUT.GRI"))),
+        "cp": Tool("cp", ["cp", grp_copy, "OUT.GRP"], remove(os.path.join(work, "OUT.GRP"))),
+    }
+    jobs = [
+        ("GRP /d", "decompile", Tool("prask", [args.prask, "/!", "/d", grp_copy, "MADE.GRI"], remove(made))),
+        ("GRP /c", "compile", Tool("prask", [args.prask, "/!", "/c", "GROUP.GRP", "SOURCE.GRI"], remove(grp))),
+    ]
+    for name, kind, prask in jobs:
+        tools = [prask] + [floor_tools[n] for n in ("floor", "cp") if n in args.tools and n in available]
+        print("  %-12s GRP %s, GRI %s ..." % (name, human_bytes(grp_bytes), human_bytes(os.path.getsize(gri))),
+              end="", flush=True)
+        started = time.perf_counter()
+        summary = time_workload(args, name, tools, args.runs, {"prask": args.prask_timeout})
+        print(" %.1f s" % (time.perf_counter() - started), flush=True)
+        out.append({"name": name, "kind": kind, "size": grp_bytes, "gri_size": os.path.getsize(gri),
+                    "lines": count_lines(gri), "commands": None, "tools": summary})
+    return out
+
+
+# ---------------------------------------------------------------------------
+# Report
+
+
+def human_bytes(n):
+    if n >= MB:
+        return "%.1f MB" % (n / MB)
+    if n >= KB:
+        return "%.1f KB" % (n / KB)
+    return "%d B" % n
+
+
+def human_seconds(s):
+    if s is None:
+        return "-"
+    if s < 1:
+        return "%.2f ms" % (s * 1000) if s < 0.1 else "%.1f ms" % (s * 1000)
+    return "%.2f s" % s
+
+
+def print_table(title, workloads):
+    if not workloads:
+        return
+    print()
+    print(title)
+    header = "%-12s %9s %11s %6s  %-13s %10s %5s %9s %9s  %s" % (
+        "workload", "size", "lines", "cmds", "tool", "median", "runs", "x floor", "peak MB", "note")
+    print(header)
+    print("-" * len(header))
+    for w in workloads:
+        first = True
+        for tool, entry in w["tools"].items():
+            lead = ("%-12s %9s %11s %6s" % (
+                w["name"], human_bytes(w["size"]), "{:,}".format(w["lines"]),
+                "" if w["commands"] is None else w["commands"])) if first else " " * 41
+            first = False
+            note = ""
+            if entry["status"] == "timeout":
+                note = "timed out after %d s" % entry.get("timeout_s", 0)
+            elif entry["status"] != "ok":
+                note = entry.get("note", entry["status"])[:70]
+            elif entry.get("note"):
+                note = entry["note"]
+            if entry.get("commands") is not None and w["commands"] and entry["commands"] != w["commands"]:
+                note = ("%d of %d commands" % (entry["commands"], w["commands"]) + ("; " + note if note else ""))
+            ratio = entry.get("x_floor")
+            rss = entry["max_rss_kb"]
+            print("%s  %-13s %10s %5d %9s %9s  %s" % (
+                lead, tool, human_seconds(entry["median"]), entry["runs"],
+                "-" if ratio is None else "%.2f" % ratio,
+                "-" if rss is None else "%.1f" % (rss / 1024), note))
+    print()
+
+
+def median_of(workloads, name, tool):
+    for w in workloads:
+        if w["name"] == name:
+            return w["tools"].get(tool, {})
+    return {}
+
+
+def check_targets(all_workloads, plan):
+    """The goals of bench/README.md, judged on this run. Each is "pass",
+    "FAIL" or "n/a" (a figure it needs is missing)."""
+    checks = []
+
+    def add(goal, verdict, detail):
+        checks.append({"goal": goal, "verdict": verdict, "detail": detail})
+
+    def verdict(ok):
+        return "pass" if ok else "FAIL"
+
+    small, large = plan["small"], plan["large"]
+    for name, limit in ((small, 1.2), (large, 1.5)):
+        entry = median_of(all_workloads, name, "prask")
+        if entry.get("x_floor") is None:
+            add("prask <= %.1fx floor on %s" % (limit, name), "n/a", "no figure")
+        else:
+            add("prask <= %.1fx floor on %s" % (limit, name), verdict(entry["x_floor"] <= limit),
+                "%.2fx" % entry["x_floor"])
+    series = plan["lines"]
+    for a, b in zip(series, series[1:]):
+        ta = median_of(all_workloads, a, "prask").get("median")
+        tb = median_of(all_workloads, b, "prask").get("median")
+        goal = "%s -> %s: time at most 2x (+15%%)" % (a, b)
+        if ta and tb:
+            add(goal, verdict(tb <= ta * 2 * 1.15), "%.2fx" % (tb / ta))
+        else:
+            add(goal, "n/a", "no figure")
+    few, many = plan["commands"]
+    t_few = median_of(all_workloads, few, "prask").get("median")
+    t_many = median_of(all_workloads, many, "prask").get("median")
+    floor = median_of(all_workloads, many, "floor").get("median")
+    goal = "%s -> %s adds less than one line copy" % (few, many)
+    if t_few and t_many and floor:
+        add(goal, verdict(t_many - t_few < floor), "adds %s, copy %s" % (
+            human_seconds(t_many - t_few), human_seconds(floor)))
+    else:
+        add(goal, "n/a", "no figure")
+    mem_small = median_of(all_workloads, plan["memory"][0], "prask").get("max_rss_kb")
+    mem_large = median_of(all_workloads, plan["memory"][1], "prask").get("max_rss_kb")
+    goal = "peak memory on %s within 4 MB of %s" % (plan["memory"][1], plan["memory"][0])
+    if mem_small and mem_large:
+        add(goal, verdict(mem_large - mem_small <= 4 * 1024), "%.1f MB vs %.1f MB" % (
+            mem_large / 1024, mem_small / 1024))
+    else:
+        add(goal, "n/a", "no figure")
+    for rival in ("crudini", "configparser"):
+        behind = []
+        compared = 0
+        for w in all_workloads:
+            if w["kind"] != "ini":
+                continue
+            p = w["tools"].get("prask", {})
+            r = w["tools"].get(rival)
+            if not r or p.get("median") is None:
+                continue
+            if r["status"] == "timeout":
+                compared += 1     # still running when prask had long finished
+                continue
+            if r.get("median") is None:
+                continue
+            compared += 1
+            if p["median"] >= r["median"]:
+                behind.append(w["name"])
+        goal = "ahead of %s everywhere" % rival
+        if not compared:
+            add(goal, "n/a", "not run")
+        else:
+            add(goal, verdict(not behind), "behind on " + ", ".join(behind) if behind
+                else "%d workloads" % compared)
+    return checks
+
+
+def print_targets(checks):
+    print("Goals")
+    for check in checks:
+        print("  %-4s  %-55s %s" % (check["verdict"], check["goal"], check["detail"]))
+    print()
+
+
+# ---------------------------------------------------------------------------
+# Self-check of the generator
+
+
+def self_check():
+    """The generator must be deterministic and must make inputs that aim at
+    what the INI file holds."""
+    failures = []
+    passed = [0]
+
+    def check(ok, what):
+        if ok:
+            passed[0] += 1
+        else:
+            failures.append(what)
+            print("FAIL: " + what)
+
+    with tempfile.TemporaryDirectory() as tmp:
+        def digest(path):
+            with open(path, "rb") as f:
+                return hashlib.sha256(f.read()).hexdigest()
+        a, b, c = (os.path.join(tmp, n) for n in ("a.ini", "b.ini", "c.ini"))
+        size = 200 * KB
+        model = gen.write_ini(a, size)
+        gen.write_ini(b, size)
+        gen.write_ini(c, size, seed=gen.SEED + 1)
+        check(digest(a) == digest(b), "the same size and seed give the same INI file")
+        check(digest(a) != digest(c), "another seed gives another INI file")
+        with open(a, "rb") as f:
+            data = f.read()
+        check(data.count(b"\n") == data.count(b"\r\n") > 0, "every INI line ends with CR LF")
+        check(size * 0.97 <= len(data) <= size and model["size"] == len(data),
+              "the INI file has about the asked size (%d of %d)" % (len(data), size))
+        check(gen.ini_model(size) == model, "the model is the same without writing the file")
+        text = data.decode("latin-1")
+        headers = set()
+        keys = set()
+        section = None
+        for line in text.split("\r\n"):
+            if line.startswith("[") or line.startswith(";["):
+                section = line.lstrip(";")[1:-1]
+                headers.add(section)
+            elif line and not line.startswith(";") and section is not None:
+                keys.add((section, line.split("=", 1)[0].strip()))
+        check(b"\r\n\r\n[" in data and b"device=" in data and b"\r\n;" in data,
+              "the INI file has blank lines, device= lines and comments")
+
+        stems = [os.path.join(tmp, n) for n in ("x", "y")]
+        for stem in stems:
+            gen.write_cmd_set(model, 1000, stem)
+        for ext in (".CMD", ".crudini.sh", ".cfg.json"):
+            check(digest(stems[0] + ext) == digest(stems[1] + ext),
+                  "the same model and count give the same %s file" % ext)
+        ops = gen.make_ops(model, 1000)
+        with open(stems[0] + ".CMD", "rb") as f:
+            cmd = f.read().decode("latin-1")
+        commands = [line for line in cmd.split("\r\n") if line and not line.startswith(";")]
+        check(len(commands) == 1000, "the CMD file holds 1000 commands (%d)" % len(commands))
+        used = {line[1] if line[0] == "?" else line[0] for line in commands}
+        check(used >= set(gen.COMMAND_CHARS) - {"?"} and any(line[0] == "?" for line in commands),
+              "every command character is used (missing: %s)" % "".join(
+                  sorted(set(gen.COMMAND_CHARS) - {"?"} - used)))
+        named = [op for op in ops if op.section]
+        present = [op for op in named if op.section in headers]
+        check(all(op.section in headers or op.section.startswith("New Section") for op in named),
+              "every command names a section of the file or a new one")
+        check(0.6 <= len(present) / len(named) < 1.0,
+              "most commands, not all, name an existing section (%d of %d)" % (len(present), len(named)))
+        keyed = [op for op in present if op.key and op.form in ("+", "-k", "-kv", "#k", "S", "_")]
+        hits = [op for op in keyed if (op.section, op.key) in keys]
+        check(keyed and 0.5 <= len(hits) / len(keyed) < 1.0,
+              "most key commands, not all, name an existing key (%d of %d)" % (len(hits), len(keyed)))
+
+        g1, g2 = os.path.join(tmp, "a.gri"), os.path.join(tmp, "b.gri")
+        s1 = gen.write_gri(g1)
+        s2 = gen.write_gri(g2)
+        check(digest(g1) == digest(g2) and s1 == s2, "the GRI text is the same every time")
+        check(30000 < s1 <= 32000, "the GRI text makes a GRP file of about 32 KB (%d)" % s1)
+    print("self-check: %d passed, %d failed" % (passed[0], len(failures)))
+    return 0 if not failures else 1
+
+
+# ---------------------------------------------------------------------------
+
+
+def ensure_crudini(args):
+    """crudini, installed from Debian when it is missing and we may."""
+    if shutil.which("crudini"):
+        return True
+    if args.no_install or os.geteuid() != 0 or not shutil.which("apt-get"):
+        return False
+    print("crudini is missing; installing the Debian package ...", flush=True)
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    for command in (["apt-get", "update", "-qq"],
+                    ["apt-get", "install", "-y", "-qq", "--no-install-recommends", "crudini"]):
+        if subprocess.run(command, env=env, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode != 0:
+            break
+    return shutil.which("crudini") is not None
+
+
+def machine():
+    info = {"platform": platform.platform(), "python": platform.python_version(),
+            "cpus": os.cpu_count()}
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    info["cpu"] = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return info
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--quick", action="store_true", help="a small smoke run (seconds)")
+    parser.add_argument("--runs", type=int, default=None, help="runs per tool (default 5; 1 with --quick)")
+    parser.add_argument("--large-runs", type=int, default=None,
+                        help="runs per tool on files of 32 MB and more (default 1)")
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"),
+                        help="build folder with prask and bench/prask_linecopy")
+    parser.add_argument("--prask", help="the prask binary (default BUILD/prask)")
+    parser.add_argument("--linecopy", help="the floor binary (default BUILD/bench/prask_linecopy)")
+    parser.add_argument("--tools", default=",".join(TOOLS), help="tools to time, comma-separated")
+    parser.add_argument("--only", help="workload names to run, comma-separated (e.g. 30K/50,8M/1000)")
+    parser.add_argument("--skip-large", action="store_true", help="leave out the 100 MB workload")
+    parser.add_argument("--timeout", type=float, default=None,
+                        help="seconds before a run of crudini, configparser, cp or the floor is "
+                             "killed (default 300; 5 with --quick)")
+    parser.add_argument("--prask-timeout", type=float, default=600,
+                        help="seconds before a prask run is killed (default 600)")
+    parser.add_argument("--budget", type=float, default=None,
+                        help="a tool whose runs on one workload took this many seconds is not "
+                             "run again on it (default 60; 10 with --quick)")
+    parser.add_argument("--out", default=os.path.join(HERE, "out"), help="output folder")
+    parser.add_argument("--no-install", action="store_true", help="do not install crudini")
+    parser.add_argument("--self-check", action="store_true", help="check the generator and stop")
+    args = parser.parse_args(argv)
+
+    if args.self_check:
+        return self_check()
+
+    args.runs = args.runs or (1 if args.quick else 5)
+    args.large_runs = args.large_runs or 1
+    args.timeout = args.timeout or (5 if args.quick else 300)
+    args.budget = args.budget or (10 if args.quick else 60)
+    args.prask = os.path.abspath(args.prask or os.path.join(args.build, "prask"))
+    args.linecopy = os.path.abspath(args.linecopy or os.path.join(args.build, "bench", "prask_linecopy"))
+    args.tools = [t for t in args.tools.split(",") if t]
+    for path in (args.prask, args.linecopy):
+        if not os.access(path, os.X_OK):
+            print("missing binary: %s (build it: make bench)" % path, file=sys.stderr)
+            return 2
+
+    available = {"prask", "floor"}
+    if shutil.which("cp"):
+        available.add("cp")
+    missing = []
+    if "crudini" in args.tools:
+        if ensure_crudini(args):
+            available.add("crudini")
+        else:
+            missing.append("crudini")
+    available.add("configparser")
+    for name in missing:
+        print("%s not found: skipped" % name)
+
+    args.data = os.path.join(args.out, "data")
+    args.work = os.path.join(args.out, "work")
+    os.makedirs(args.work, exist_ok=True)
+    inputs = Inputs(args.data)
+
+    if args.quick:
+        main_set, lines_set, cmd_set = QUICK_WORKLOADS, QUICK_LINES, QUICK_COMMANDS
+    else:
+        main_set, lines_set, cmd_set = FULL_WORKLOADS, FULL_LINES, FULL_COMMANDS
+    if args.skip_large:
+        main_set = [w for w in main_set if w[0] < LARGE]
+    only = set(args.only.split(",")) if args.only else None
+
+    def wanted(w):
+        return only is None or workload_name(*w) in only
+
+    plan = {
+        "small": workload_name(*main_set[0]),
+        "large": workload_name(*(FULL_WORKLOADS if not args.quick else QUICK_WORKLOADS)[-1]),
+        "lines": [workload_name(*w) for w in lines_set],
+        "commands": (workload_name(*cmd_set[-2]), workload_name(*cmd_set[-1])),
+        "memory": (workload_name(*lines_set[0]), workload_name(*main_set[-1])),
+    }
+    print("prask benchmarks: %d run(s) per tool (%d on files of %s and more), tools: %s" % (
+        args.runs, args.large_runs, human_bytes(LARGE), ", ".join(t for t in args.tools if t in available)))
+    done = {}
+    for w in main_set + lines_set + cmd_set:
+        if w not in done and wanted(w):
+            done[w] = ini_workload(args, inputs, w[0], w[1], available)
+    groups = grp_workloads(args, inputs, available) if only is None or any(
+        n.startswith("GRP") for n in only) else []
+
+    def pick(ws):
+        return [done[w] for w in ws if w in done]
+
+    print_table("INI edits", pick(main_set))
+    print_table("Lines series (same commands count, doubling size)", pick(lines_set))
+    print_table("Commands series (same file, growing command count)", pick(cmd_set))
+    print_table("Group files", groups)
+    everything = list(done.values()) + groups
+    checks = check_targets(everything, plan)
+    print_targets(checks)
+    os.makedirs(args.out, exist_ok=True)
+    results = {
+        "when": time.strftime("%Y-%m-%d %H:%M:%S"),
+        "machine": machine(),
+        "settings": {"quick": args.quick, "runs": args.runs, "large_runs": args.large_runs,
+                     "timeout": args.timeout, "prask_timeout": args.prask_timeout,
+                     "budget": args.budget, "prask": args.prask, "linecopy": args.linecopy,
+                     "missing_tools": missing},
+        "workloads": everything,
+        "goals": checks,
+    }
+    path = os.path.join(args.out, "results.json")
+    with open(path, "w") as f:
+        json.dump(results, f, indent=1)
+    print("results: %s" % os.path.relpath(path))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
