@@ -1,12 +1,18 @@
 # make        build prask (build/prask)
 # make run    build, then edit a scratch copy of examples/WIN.INI with examples/SETUP.CMD
 # make test   build and run every test, normally and under ASan + UBSan
+# make bench  build Release in build-bench and time prask (BENCH_ARGS=--quick for a smoke run)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_DIR    := $(BUILD)/run
+BENCH_BUILD ?= build-bench
+BENCH_ARGS ?=
+# GCC 12 at -O3 reports a false free-nonheap-object inside std::vector code;
+# the benchmark build keeps it a warning.
+BENCH_CXXFLAGS ?= -Wno-error=free-nonheap-object
 
-.PHONY: all build test test-plain test-asan run clean
+.PHONY: all build test test-plain test-asan run bench clean
 
 all: build
 
@@ -37,5 +43,12 @@ run: build
 	@echo '--- WIN.INI after the edit ---'
 	@cd $(RUN_DIR) && tr -d '\r' < WIN.INI
 
+# Release build without tests; results in bench/out/results.json.
+bench:
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPRASK_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$(BENCH_CXXFLAGS)" >/dev/null
+	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target prask prask_linecopy
+	python3 bench/run.py --build $(BENCH_BUILD) $(BENCH_ARGS)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -70,16 +70,8 @@ class OpenIcmFile {
 // Applies the option word `word` of an ICM line to *options.
 void ReadLineOption(const std::string& word, RunOptions* options) {
   const char letter = word.size() > 1 ? word[1] : '\0';
+  if (SetOptionFlag(UpperChar(letter), options)) return;
   switch (UpperChar(letter)) {
-    case '?':
-    case 'H': options->Help = 1; break;
-    case 'B': options->Backup = 1; break;
-    case 'C': options->IcmMode = 1; break;
-    case 'D': options->DecompileMode = 1; break;
-    case 'G': options->GrpCmdMode = 1; break;
-    case 'N': options->CreateIni = 1; break;
-    case 'O': options->Overwrite = 1; break;
-    case 'S': options->SwapHeader = 1; break;
     case 'V':
       options->Verbose = 1;
       if (word.size() > 2) {

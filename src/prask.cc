@@ -31,17 +31,10 @@ void ReadOption(const std::string& arg, RunOptions* options) {
     console.Err(std::string(kInvalidOption) + kFound);
     return;
   }
-  switch (UpperChar(arg[1])) {
-    case '?':
-    case 'H': options->Help = 1; break;
+  const char letter = UpperChar(arg[1]);
+  if (SetOptionFlag(letter, options)) return;
+  switch (letter) {
     case '!': options->NoBanner = 1; break;
-    case 'B': options->Backup = 1; break;
-    case 'C': options->IcmMode = 1; break;
-    case 'D': options->DecompileMode = 1; break;
-    case 'G': options->GrpCmdMode = 1; break;
-    case 'N': options->CreateIni = 1; break;
-    case 'O': options->Overwrite = 1; break;
-    case 'S': options->SwapHeader = 1; break;
     case 'V':
       options->Verbose = 1;
       if (arg.size() > 2) {
@@ -71,6 +64,21 @@ void ReadOption(const std::string& arg, RunOptions* options) {
 }
 
 }  // namespace
+
+bool SetOptionFlag(char letter, RunOptions* options) {
+  switch (letter) {
+    case '?':
+    case 'H': options->Help = 1; return true;
+    case 'B': options->Backup = 1; return true;
+    case 'C': options->IcmMode = 1; return true;
+    case 'D': options->DecompileMode = 1; return true;
+    case 'G': options->GrpCmdMode = 1; return true;
+    case 'N': options->CreateIni = 1; return true;
+    case 'O': options->Overwrite = 1; return true;
+    case 'S': options->SwapHeader = 1; return true;
+    default: return false;
+  }
+}
 
 void FileNames::Add(const std::string& name) {
   if (FCount < 2) names[FCount] = name;

@@ -253,15 +253,6 @@ TEST_F(NumberedKeysTest, AddKeyNumericActionTracesTheLine) {
 }
 
 
-// `text` with every LF turned into the CR LF line end the rewrite writes.
-std::string Crlf(const std::string& text) {
-  std::string result;
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
-  }
-  return result;
-}
 
 TEST_F(NumberedKeysTest, EditsOfNumberedKeys) {
   const std::string nines(1000, '9');

@@ -132,15 +132,6 @@ TEST_F(ReplacePassTest, ReplaceLineHandlesLongLinesWithManyOccurrences) {
 }
 
 
-// `text` with every LF turned into the CR LF line end the rewrite writes.
-std::string Crlf(const std::string& text) {
-  std::string result;
-  for (char c : text) {
-    if (c == '\n') result += '\r';
-    result += c;
-  }
-  return result;
-}
 
 TEST_F(ReplacePassTest, EditsWithReplacements) {
   struct Case {
