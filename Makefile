@@ -1,18 +1,23 @@
 # make        build prask (build/prask)
 # make run    build, then edit a scratch copy of examples/WIN.INI with examples/SETUP.CMD
 # make test   build and run every test, normally and under ASan + UBSan
+# make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
 # make bench  build Release in build-bench and time prask (BENCH_ARGS=--quick for a smoke run)
+# make install         install prask and its manual page under $(DESTDIR)$(PREFIX) (/usr/local)
+# make package         build the Debian package in build-package/
+# make package-test    build the package and check it (dpkg -i/-r only as root with CI=true)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 RUN_DIR    := $(BUILD)/run
 BENCH_BUILD ?= build-bench
 BENCH_ARGS ?=
-# GCC 12 at -O3 reports a false free-nonheap-object inside std::vector code;
-# the benchmark build keeps it a warning.
-BENCH_CXXFLAGS ?= -Wno-error=free-nonheap-object
+PREFIX     ?= /usr/local
+DESTDIR    ?=
+PACKAGE_BUILD ?= build-package
 
-.PHONY: all build test test-plain test-asan run bench clean
+.PHONY: all build test test-plain test-asan run bench fuzz install package package-test clean
 
 all: build
 
@@ -45,10 +50,25 @@ run: build
 
 # Release build without tests; results in bench/out/results.json.
 bench:
-	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPRASK_TESTS=OFF \
-	  -DCMAKE_CXX_FLAGS="$(BENCH_CXXFLAGS)" >/dev/null
-	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target prask prask_linecopy
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPRASK_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target prask prask_linecopy prask_benchrun
 	python3 bench/run.py --build $(BENCH_BUILD) $(BENCH_ARGS)
 
+fuzz:
+	fuzz/run.sh $(FUZZ_SECONDS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The tested optimised build (-O2; CPack strips the debug information), without
+# the tests; the package installs under /usr.
+package:
+	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRASK_TESTS=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j$(JOBS) --target prask prask_manpage
+	cd $(PACKAGE_BUILD) && cpack -G DEB
+
+package-test: package
+	sh tests/package_test.sh $(PACKAGE_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

@@ -18,17 +18,16 @@ import json
 import os
 import platform
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, HERE)
+sys.dont_write_bytecode = True   # no __pycache__ beside the sources
 import gen  # noqa: E402
 
 KB = 1024
@@ -43,7 +42,9 @@ QUICK_LINES = [(s * KB, 100) for s in (64, 128, 256)]
 QUICK_COMMANDS = [(128 * KB, n) for n in (10, 100, 1000)]
 
 LARGE = 32 * MB        # from this size on a workload gets --large-runs
+RUNNER = None          # prask_benchrun, set by main()
 TOOLS = ["prask", "floor", "cp", "crudini", "configparser"]
+BUDGETED = {"crudini", "configparser"}   # the others always get all their runs
 
 
 def size_name(size):
@@ -71,46 +72,22 @@ class Result:
 
 
 def run_child(argv, cwd, log_path, timeout):
-    """Runs argv in its own process group with stdin from /dev/null and
-    stdout and stderr into log_path. Returns its wall time, its peak RSS
-    (of the child and the children it waited for) and how it ended; a child
-    still running after `timeout` seconds is killed."""
-    actions = [
-        (os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
-        (os.POSIX_SPAWN_OPEN, 1, log_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
-        (os.POSIX_SPAWN_DUP2, 1, 2),
-    ]
-    program = argv[0] if os.sep in argv[0] else shutil.which(argv[0])
-    old_cwd = os.getcwd()
-    os.chdir(cwd)
-    try:
-        start = time.perf_counter()
-        pid = os.posix_spawn(program, argv, os.environ, file_actions=actions, setpgroup=0)
-    finally:
-        os.chdir(old_cwd)
-    killed = []
-
-    def kill():
-        killed.append(True)
-        try:
-            os.killpg(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-
-    timer = threading.Timer(timeout, kill)
-    timer.start()
-    _, status, usage = os.wait4(pid, 0)
-    seconds = time.perf_counter() - start
-    timer.cancel()
-    if killed:
-        # Children of a killed shell may still be going; they are in its group.
-        try:
-            os.killpg(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
-        return Result(seconds, usage.ru_maxrss, "timeout")
-    code = os.waitstatus_to_exitcode(status)
-    return Result(seconds, usage.ru_maxrss, "ok" if code == 0 else "failed", code)
+    """Runs argv in `cwd` through prask_benchrun, which starts it in its own
+    process group with stdin from /dev/null and stdout and stderr into
+    log_path, and kills the group after `timeout` seconds. Returns the wall
+    time and the peak RSS (of the child and the children it waited for)
+    that the launcher measured, and how the child ended."""
+    launcher = subprocess.run([RUNNER, "%g" % timeout, log_path] + argv, cwd=cwd,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=False)
+    words = launcher.stdout.decode().split()
+    if launcher.returncode != 0 or len(words) != 4:
+        return Result(0.0, None, "failed", "launcher %d" % launcher.returncode)
+    how, code, seconds, rss = words[0], int(words[1]), float(words[2]), int(words[3])
+    if how == "timeout":
+        return Result(seconds, rss, "timeout")
+    if how == "signal":
+        return Result(seconds, rss, "failed", "signal %d" % code)
+    return Result(seconds, rss, "ok" if code == 0 else "failed", code)
 
 
 def log_head(path, lines=3):
@@ -195,11 +172,12 @@ class Tool:
     """How one tool runs on one workload: `prepare` readies the work folder
     (untimed), `argv` is the timed command."""
 
-    def __init__(self, name, argv, prepare, commands=None):
+    def __init__(self, name, argv, prepare, commands=None, output=None):
         self.name = name
         self.argv = argv
         self.prepare = prepare
         self.commands = commands
+        self.output = output      # the file it writes; its size is recorded
 
 
 def fresh_copy(source, target, remove=()):
@@ -216,8 +194,8 @@ def ini_tools(args, work, ini, stem, counts, available):
     out = os.path.join(work, "OUT.INI")
     backup = os.path.join(work, "WIN.bak")
     tools = {
-        "prask": Tool("prask", [args.prask, "/!", "WIN.INI", stem + ".CMD"],
-                      fresh_copy(ini, target, [backup]), counts["prask"]),
+        "prask": Tool("prask", [args.prask, "/!", "/v1", "WIN.INI", stem + ".CMD"],
+                      fresh_copy(ini, target, [backup]), counts["prask"], target),
         "floor": Tool("floor", [args.linecopy, "WIN.INI", "OUT.INI"],
                       fresh_copy(ini, target, [out])),
         "cp": Tool("cp", ["cp", "WIN.INI", "OUT.INI"], fresh_copy(ini, target, [out])),
@@ -232,12 +210,14 @@ def ini_tools(args, work, ini, stem, counts, available):
 
 def time_workload(args, name, tools, runs, timeouts):
     """Runs every tool `runs` times, round by round. A tool that timed out
-    or failed is not run again; one whose runs have used up --budget seconds
-    stops after the runs it made."""
+    or failed is not run again; crudini and configparser stop once their
+    runs on the workload have used up --budget seconds."""
     log = os.path.join(args.work, "child.log")
     results = {tool.name: [] for tool in tools}
     stopped = {}
     spent = {tool.name: 0.0 for tool in tools}
+    output_size = {}
+    said = {}
     for _ in range(runs):
         for tool in tools:
             if tool.name in stopped:
@@ -245,12 +225,17 @@ def time_workload(args, name, tools, runs, timeouts):
             tool.prepare()
             result = run_child(tool.argv, args.work, log, timeouts.get(tool.name, args.timeout))
             results[tool.name].append(result)
+            if tool.output and result.status == "ok" and os.path.exists(tool.output):
+                output_size[tool.name] = os.path.getsize(tool.output)
+            if tool.name == "prask" and result.status == "ok" and log_head(log):
+                # prask ends with status 0 also when it reports a failure.
+                said.setdefault(tool.name, "said: " + log_head(log, 1))
             spent[tool.name] += result.seconds
             if result.status != "ok":
                 detail = log_head(log)
                 stopped[tool.name] = result.status + (
                     " (exit %s) %s" % (result.returncode, detail) if result.status == "failed" else "")
-            elif spent[tool.name] > args.budget:
+            elif tool.name in BUDGETED and spent[tool.name] > args.budget:
                 stopped[tool.name] = "budget"
     summary = {}
     for tool in tools:
@@ -264,6 +249,10 @@ def time_workload(args, name, tools, runs, timeouts):
             "status": "ok" if not bad else bad[0].status,
             "commands": tool.commands,
         }
+        if tool.name in output_size:
+            entry["output_size"] = output_size[tool.name]
+        if tool.name in said:
+            entry["note"] = said[tool.name]
         if bad:
             entry["note"] = stopped.get(tool.name, "")
             if bad[0].status == "timeout":
@@ -306,7 +295,7 @@ def grp_workloads(args, inputs, available):
     grp = os.path.join(work, "GROUP.GRP")
     made = os.path.join(work, "MADE.GRI")
     shutil.copyfile(gri, os.path.join(work, "SOURCE.GRI"))
-    result = run_child([args.prask, "/!", "/c", "GROUP.GRP", "SOURCE.GRI"], work,
+    result = run_child([args.prask, "/!", "/v1", "/c", "GROUP.GRP", "SOURCE.GRI"], work,
                        os.path.join(work, "child.log"), args.prask_timeout)
     if result.status != "ok" or not os.path.exists(grp):
         print("  GRP: prask /c could not build the group file: %s %s" % (
@@ -335,8 +324,8 @@ def grp_workloads(args, inputs, available):
         "cp": Tool("cp", ["cp", grp_copy, "OUT.GRP"], remove(os.path.join(work, "OUT.GRP"))),
     }
     jobs = [
-        ("GRP /d", "decompile", Tool("prask", [args.prask, "/!", "/d", grp_copy, "MADE.GRI"], remove(made))),
-        ("GRP /c", "compile", Tool("prask", [args.prask, "/!", "/c", "GROUP.GRP", "SOURCE.GRI"], remove(grp))),
+        ("GRP /d", "decompile", Tool("prask", [args.prask, "/!", "/v1", "/d", grp_copy, "MADE.GRI"], remove(made))),
+        ("GRP /c", "compile", Tool("prask", [args.prask, "/!", "/v1", "/c", "GROUP.GRP", "SOURCE.GRI"], remove(grp))),
     ]
     for name, kind, prask in jobs:
         tools = [prask] + [floor_tools[n] for n in ("floor", "cp") if n in args.tools and n in available]
@@ -468,7 +457,11 @@ def check_targets(all_workloads, plan):
             if not r or p.get("median") is None:
                 continue
             if r["status"] == "timeout":
-                compared += 1     # still running when prask had long finished
+                # Still running when it was stopped: behind, unless prask
+                # itself took longer than that.
+                compared += 1
+                if p["median"] >= r.get("timeout_s", 0):
+                    behind.append(w["name"])
                 continue
             if r.get("median") is None:
                 continue
@@ -621,12 +614,12 @@ def main(argv):
     parser.add_argument("--skip-large", action="store_true", help="leave out the 100 MB workload")
     parser.add_argument("--timeout", type=float, default=None,
                         help="seconds before a run of crudini, configparser, cp or the floor is "
-                             "killed (default 300; 5 with --quick)")
+                             "killed (default 120; 5 with --quick)")
     parser.add_argument("--prask-timeout", type=float, default=600,
                         help="seconds before a prask run is killed (default 600)")
     parser.add_argument("--budget", type=float, default=None,
-                        help="a tool whose runs on one workload took this many seconds is not "
-                             "run again on it (default 60; 10 with --quick)")
+                        help="crudini or configparser, once its runs on one workload took this "
+                             "many seconds, is not run again on it (default 60; 10 with --quick)")
     parser.add_argument("--out", default=os.path.join(HERE, "out"), help="output folder")
     parser.add_argument("--no-install", action="store_true", help="do not install crudini")
     parser.add_argument("--self-check", action="store_true", help="check the generator and stop")
@@ -637,12 +630,14 @@ def main(argv):
 
     args.runs = args.runs or (1 if args.quick else 5)
     args.large_runs = args.large_runs or 1
-    args.timeout = args.timeout or (5 if args.quick else 300)
+    args.timeout = args.timeout or (5 if args.quick else 120)
     args.budget = args.budget or (10 if args.quick else 60)
     args.prask = os.path.abspath(args.prask or os.path.join(args.build, "prask"))
     args.linecopy = os.path.abspath(args.linecopy or os.path.join(args.build, "bench", "prask_linecopy"))
     args.tools = [t for t in args.tools.split(",") if t]
-    for path in (args.prask, args.linecopy):
+    global RUNNER
+    RUNNER = os.path.abspath(os.path.join(args.build, "bench", "prask_benchrun"))
+    for path in (args.prask, args.linecopy, RUNNER):
         if not os.access(path, os.X_OK):
             print("missing binary: %s (build it: make bench)" % path, file=sys.stderr)
             return 2

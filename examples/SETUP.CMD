@@ -40,7 +40,9 @@ _[Extensions]trm=terminal.exe ^.trm
 @[Sounds]
 
 ; > appends a value to a key's list unless it is there; the value starts
-; with the separator it needs.
+; with the separator it needs. A leading comma is left out when the value
+; is looked for, a leading blank is not: " cmd" is never found, so it is
+; appended again on every run, where ",FS3" would be appended once.
 >[windows]Programs= cmd
 ; / puts a value in front of the list; the value ends with its separator.
 /[Network]Servers=FS0,

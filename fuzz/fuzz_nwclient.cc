@@ -15,6 +15,8 @@ constexpr NwCode kNoSuchProperty = 0x89FB;
 constexpr NwCode kNoSuchSegment = 0x89EC;
 constexpr char kMembersProperty[] = "GROUP_MEMBERS";
 
+uint16_t Swapped(uint16_t value) { return static_cast<uint16_t>((value << 8) | (value >> 8)); }
+
 void CopyName(const std::string& name, char* buffer, size_t size) {
   std::memset(buffer, 0, size);
   std::memcpy(buffer, name.data(), name.size() < size ? name.size() : size - 1);
@@ -33,6 +35,8 @@ FuzzNwClient::FuzzNwClient() {
   everyone.push_back(kFuzzId);
   objects_.push_back({13, "EVERYONE", kNwGroupType, everyone});
 }
+
+uint16_t FuzzNwClient::SwapBytes(uint16_t value) { return Swapped(value); }
 
 NwCode FuzzNwClient::NWCallsInit(void*, void*) { return down ? kUnreachable : 0; }
 
@@ -60,7 +64,7 @@ NwCode FuzzNwClient::NWGetConnectionInformation(NwConnHandle conn, uint16_t numb
 
 const FuzzNwClient::Object* FuzzNwClient::Find(const char* name, uint16_t swapped_type) const {
   for (const Object& object : objects_) {
-    if (object.name == name && SwapBytes(object.type) == swapped_type) return &object;
+    if (object.name == name && Swapped(object.type) == swapped_type) return &object;
   }
   return nullptr;
 }

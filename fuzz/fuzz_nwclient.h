@@ -26,7 +26,7 @@ class FuzzNwClient : public NwClient {
   NwCode NWGetConnectionNumber(NwConnHandle conn, uint16_t* number) override;
   NwCode NWGetConnectionInformation(NwConnHandle conn, uint16_t number, char object_name[kNwNameSize],
                                     uint16_t* object_type, NwObjectId* object_id, uint8_t login_time[7]) override;
-  uint16_t SwapBytes(uint16_t value) override { return static_cast<uint16_t>((value << 8) | (value >> 8)); }
+  uint16_t SwapBytes(uint16_t value) override;
   NwCode ScanObject(NwConnHandle conn, const char* search_name, uint16_t search_type, NwObjectId* object_id,
                     char object_name[kNwNameSize], uint16_t* object_type, uint8_t* has_properties,
                     uint8_t* object_flags, uint8_t* security) override;

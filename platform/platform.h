@@ -61,7 +61,8 @@ Status WriteLine(OutputFile& out, std::string_view text);
 
 // The new content of an existing (or new) file, written to a temporary file
 // in the target's directory. Commit flushes it to disk, gives it the target's
-// permission bits and renames it over the target, so that the target holds
+// permission bits (and its owner and group, as far as the process may give
+// them) and renames it over the target, so that the target holds
 // either its complete old or its complete new content at every moment. When
 // the target is a symbolic link, the file it points to is replaced and the
 // link stays. Destroying an uncommitted replacement removes the temporary file.
@@ -113,6 +114,16 @@ class FileSystem {
   // in the directory of `path` (the directory of the file a symbolic link
   // names). The lock goes with the object, or with the process.
   virtual Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  // Waits for the exclusive advisory lock that guards an edit of the file
+  // `path` as a whole (reading it, changing it, writing it back), also when
+  // it is written back through a Replacement: the lock is granted on the
+  // file that then stands under the name. The lock goes with the object, or
+  // with the process. Take it before any LockForRewrite. Fails when the
+  // file cannot be opened. A file system without such locks leaves *lock
+  // empty and returns Ok.
+  virtual Status LockForEdit(const std::string& /*path*/, std::unique_ptr<FileLock>* /*lock*/) {
+    return Status::Ok();
+  }
 };
 
 // The process environment. Lookup ignores ASCII case; the first matching

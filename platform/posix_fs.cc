@@ -162,6 +162,13 @@ class PosixReplacement : public Replacement {
       mode_t mode;
       if (::stat(target_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
+        // The owner and group stay too, as far as this process may give
+        // them: a file that root rewrites for a user must stay the user's.
+        // Before the mode, as a change of owner clears set-id bits.
+        if (::fchown(out_.fd(), st.st_uid, st.st_gid) != 0) {
+          int ignored = ::fchown(out_.fd(), static_cast<uid_t>(-1), st.st_gid);
+          (void)ignored;
+        }
       } else {
         mode_t mask = ::umask(0);
         ::umask(mask);
@@ -357,6 +364,32 @@ class PosixFileSystem : public FileSystem {
     }
     *lock = std::make_unique<PosixFileLock>(fd);
     return Status::Ok();
+  }
+
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    // A replacement renames a new file over the name. A run that waited on
+    // the file it opened before would then hold the lock of a file nobody
+    // edits any more, beside a run that locks the new one; so once granted,
+    // the lock must be on the file that stands under the name now, or the
+    // new one is locked instead.
+    for (;;) {
+      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd < 0) return Status::FromErrno(errno);
+      while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+          int err = errno;
+          ::close(fd);
+          return Status::FromErrno(err);
+        }
+      }
+      struct stat locked, named;
+      if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
+          locked.st_ino == named.st_ino) {
+        *lock = std::make_unique<PosixFileLock>(fd);
+        return Status::Ok();
+      }
+      ::close(fd);
+    }
   }
 };
 

@@ -8,6 +8,12 @@ namespace {
 constexpr size_t kBlockSize = 1 << 16;
 constexpr char kEndOfData = 0x1A;
 
+// The first `byte` in [begin, end), or end.
+const char* FindByte(const char* begin, const char* end, char byte) {
+  const void* found = std::memchr(begin, byte, static_cast<size_t>(end - begin));
+  return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
 class BlockLineReader : public LineReader {
  public:
   explicit BlockLineReader(ByteSource source) : source_(std::move(source)), buffer_(kBlockSize) {}
@@ -26,8 +32,15 @@ class BlockLineReader : public LineReader {
       }
       const char* begin = buffer_.data() + pos_;
       const char* stop = buffer_.data() + end_;
-      const char* p = begin;
-      while (p < stop && *p != '\n' && *p != '\r' && *p != kEndOfData) ++p;
+      // The next LF bounds the search for the rarer CR and 0x1A. It is
+      // remembered, so that a file without LF (bare CR line ends) is not
+      // searched to the end of the buffer for every line.
+      if (!lf_known_ || lf_ < pos_) {
+        lf_ = static_cast<size_t>(FindByte(begin, stop, '\n') - buffer_.data());
+        lf_known_ = true;
+      }
+      const char* p = FindByte(begin, buffer_.data() + lf_, '\r');
+      p = FindByte(begin, p, kEndOfData);
       line->append(begin, p);
       if (p > begin) have_bytes = true;
       pos_ = static_cast<size_t>(p - buffer_.data());
@@ -55,6 +68,7 @@ class BlockLineReader : public LineReader {
   // Makes bytes available at pos_; keeps unread bytes. False at the end.
   bool Fill() {
     if (at_end_) return false;
+    lf_known_ = false;
     if (pos_ > 0) {
       std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
       end_ -= pos_;
@@ -84,6 +98,8 @@ class BlockLineReader : public LineReader {
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
+  size_t lf_ = 0;  // where the next LF at or after pos_ is, end_ when none (while lf_known_)
+  bool lf_known_ = false;
   bool at_end_ = false;
   bool started_ = false;
   bool had_bom_ = false;

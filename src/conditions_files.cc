@@ -28,8 +28,10 @@ bool FindFolded(const std::vector<std::string>& parts, size_t index, const std::
     std::vector<std::string> names;
     if (!Sys().fs->ListDirectory(dir, &names).ok) return false;
     for (const std::string& name : names) {
-      if (name == part) candidates.insert(candidates.begin(), name);
-      else if (EqualUpper(name, part)) candidates.push_back(name);
+      if (name == part) candidates.push_back(name);
+    }
+    for (const std::string& name : names) {
+      if (name != part && EqualUpper(name, part)) candidates.push_back(name);
     }
   }
   bool last = index + 1 == parts.size();

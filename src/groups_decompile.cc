@@ -38,8 +38,6 @@ constexpr char kCantReadItem[] = "Can't read PRG Item Nr. ";
 constexpr char kWriteFailed[] = "Write file failed: ";
 constexpr char kProblem[] = "Problem: ";
 
-constexpr unsigned kNewFileMode = 0666;
-
 // The tags of the list that starts at `group_size`, kept per slot for slots
 // below `slots`. The list is walked once; each step moves forward by at
 // least a tag head, so a damaged list cannot make it loop.
@@ -195,25 +193,29 @@ bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::
   std::string data;
   Status read = Sys().fs->ReadAll(grp, &data);
 
-  std::unique_ptr<OutputFile> out;
-  if (!Sys().fs->Create(gri, kNewFileMode, &out).ok) {
+  // The text is written beside the GRI file and put in its place in one
+  // step, so a run stopped at any moment leaves the old or the whole new
+  // text. The output comes first, as designed: an input that cannot be read
+  // still leaves an empty GRI file.
+  std::unique_ptr<Replacement> out;
+  if (Sys().fs->IsDirectory(gri) || !Sys().fs->BeginReplace(gri, &out).ok) {
     LogMsg(options.Verbose, 1, kCantCreateOutput, gri);
     return false;
   }
   if (!read.ok) {
     console.Out(kCantOpenInputHead + grp + kCantOpenInputTail);
-    out->Close();
+    out->Commit();
     return false;
   }
   GrpGroup group;
   switch (ReadGrpGroup(data, &group)) {
     case GrpReadResult::kShortHeader:
       console.Out(kHeaderReadError);
-      out->Close();
+      out->Commit();
       return false;
     case GrpReadResult::kNotGroupFile:
       console.Out(kInvalidGrpFile);
-      out->Close();
+      out->Commit();
       return false;
     case GrpReadResult::kOk:
       break;
@@ -227,13 +229,14 @@ bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::
     for (const GrpGroupItem& item : group.Items) LogCommandSplit(options, item.Command);
   }
   for (const std::string& line : FormatGri(group, options.SwapHeader != 0, grp, Sys().clock->LocalTimeText())) {
-    if (!WriteLine(*out, line).ok) break;  // the failure sticks and is reported at Close
+    if (!WriteLine(out->out(), line).ok) break;  // the failure sticks and is reported by Commit
   }
-  Status closed = out->Close();
-  if (!closed.ok) {
-    // A GRI text cut short would be compiled into a group that lost items.
+  Status committed = out->Commit();
+  if (!committed.ok) {
+    // A GRI text cut short would be compiled into a group that lost items;
+    // the GRI file keeps what it held.
     LogMsg(options.Verbose, 1, kWriteFailed, gri);
-    LogMsg(options.Verbose, 1, kProblem, closed.error);
+    LogMsg(options.Verbose, 1, kProblem, committed.error);
     ok = false;
   }
   return ok;

@@ -62,9 +62,10 @@ CommandParts SplitCommand(std::string_view command);
 std::vector<std::string> FormatGri(const GrpGroup& group, bool swap_header, std::string_view grp_name,
                                    std::string_view date);
 
-// Writes the GRI text of the group file `grp` to `gri`. Failures are
-// reported as the converter's texts on standard output; returns false when
-// any failure was reported.
+// Writes the GRI text of the group file `grp` to `gri`, which holds its old
+// or its whole new content at every moment (it is replaced as INI files
+// are). Failures are reported as the converter's texts on standard output;
+// returns false when any failure was reported.
 bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::string& gri);
 
 }  // namespace prask

@@ -36,14 +36,33 @@ int32_t DigitsValue(std::string_view digits) {
   return static_cast<int32_t>(value);
 }
 
-// SNum without its trace.
-std::string FamilyName(std::string_view key) {
-  std::string stripped(key);
-  for (size_t i = TrailingDigitsStart(key); i < stripped.size(); ++i) stripped[i] = ' ';
-  return rtrim(UpperCase(stripped));
-}
+std::string FamilyName(std::string_view key) { return UpperCase(WithoutNumber(key)); }
+
+class PlainNumberKeeper : public NumberKeeper {
+ public:
+  void RaiseFamily(const CmdNode& node, int32_t n) override { RaiseKeyNumber(node.Section, node.Key, n); }
+  void CountMember(const std::string& section, std::string_view act_key) override {
+    CountFamilyMember(section, act_key);
+  }
+  void Settle(CmdNode&) override {}
+};
 
 }  // namespace
+
+int32_t KeyNumber(std::string_view key) { return DigitsValue(key.substr(TrailingDigitsStart(key))); }
+
+// The digits become blanks, which the trim then takes with any blanks
+// before them.
+std::string_view WithoutNumber(std::string_view key) {
+  size_t end = TrailingDigitsStart(key);
+  while (end > 0 && IsBlank(key[end - 1])) --end;
+  return key.substr(0, end);
+}
+
+NumberKeeper& PlainNumbers() {
+  static PlainNumberKeeper keeper;
+  return keeper;
+}
 
 int32_t GetNum(const RunOptions& options, std::string_view key) {
   std::string_view digits = key.substr(TrailingDigitsStart(key));
@@ -70,7 +89,7 @@ void RaiseKeyNumber(std::string_view section, std::string_view key, int32_t n) {
 }
 
 void CountFamilyMember(std::string_view section, std::string_view act_key) {
-  const int32_t number = DigitsValue(act_key.substr(TrailingDigitsStart(act_key)));
+  const int32_t number = KeyNumber(act_key);
   const std::string family = FamilyName(act_key);
   for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
     if (node->Done != 0 || node->Kind != AddKeyNumeric || !EqualUpper(node->Section, section)) continue;
@@ -80,12 +99,13 @@ void CountFamilyMember(std::string_view section, std::string_view act_key) {
 }
 
 std::string AddKeyNumericAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                                const std::string& act_key) {
+                                const std::string& act_key, NumberKeeper& numbers) {
   LogMsg(options.Verbose, 9, kAddKeyNumericTrace, line);
   // Done first: the node itself is then left out of the raise of its family
   // and takes the number on its own below.
+  numbers.Settle(*node);
   node->Done = 1;
-  RaiseKeyNumber(node->Section, node->Key, GetNum(options, act_key));
+  numbers.RaiseFamily(*node, GetNum(options, act_key));
   int32_t number = GetNum(options, act_key);
   if (number > node->Number) node->Number = number;
   return line;

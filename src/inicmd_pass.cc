@@ -4,10 +4,8 @@
 #include <memory>
 
 #include "platform/path.h"
-#include "src/inicmd_flush.h"
-#include "src/inicmd_keys.h"
+#include "src/inicmd_index.h"
 #include "src/inicmd_reader.h"
-#include "src/inicmd_replace.h"
 #include "src/inicmd_store.h"
 #include "src/inicmd_text.h"
 #include "src/prask_log.h"
@@ -51,62 +49,23 @@ struct FreeListsAtEnd {
   }
 };
 
+// *upper = `text` upper-cased, reusing its storage.
+void UpperInto(std::string_view text, std::string* upper) {
+  upper->resize(text.size());
+  for (size_t i = 0; i < text.size(); ++i) (*upper)[i] = UpperChar(text[i]);
+}
+
 void ReportFailure(const RunOptions& options, const char* label, const std::string& name, const Status& status) {
   LogMsg(options.Verbose, 1, label, name);
   LogMsg(options.Verbose, 1, kProblem, status.error);
 }
 
-// The first section command (newest first) for the header `section`; Done
-// plays no part, so it holds for every occurrence of the section.
-const CmdNode* SectionCommand(const std::string& section) {
-  for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-    if ((node->Kind == DeleteSection || node->Kind == CommentSection) && EqualUpper(node->Section, section)) {
-      return node;
-    }
-  }
-  return nullptr;
-}
-
-// True when a pending command wants the commented header `section` back to
-// life: an uncomment command, or one that adds to the section.
-bool RevivesSection(const std::string& section) {
-  for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-    if (node->Done != 0 || !EqualUpper(node->Section, section)) continue;
-    switch (node->Kind) {
-      case UCommentSection:
-      case UCommentKey:
-      case UCommentKeyVal:
-      case MergeKey:
-      case MergeFKey:
-      case AddKeyNumeric:
-      case AddKey:
-      case AddKeyAnyway:
-      case AddKeyAnywayU:
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
-// True when a pending uncomment command of `section` names the commented
-// key line with key `act_key` and value `act_val`.
-bool UncommentsKey(const std::string& section, const std::string& act_key, const std::string& act_val) {
-  for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-    if (node->Done != 0 || !EqualUpper(node->Section, section)) continue;
-    if (node->Kind == UCommentSection) return true;
-    if (node->Kind == UCommentKey && EqualUpper(node->Key, act_key)) return true;
-    if (node->Kind == UCommentKeyVal && EqualUpper(node->Key, act_key) && EqualUpper(node->Value, act_val)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 class Pass {
  public:
-  Pass(const RunOptions& options, OutputFile& out) : options_(options), out_(out) {}
+  Pass(const RunOptions& options, OutputFile& out, CommandSearch& search)
+      : options_(options), out_(out), search_(search) {
+    search_.EnterSection(state_.CurrentSection);
+  }
 
   void Line(const std::string& line) {
     if (line.empty()) return;  // blank lines are never written
@@ -125,7 +84,7 @@ class Pass {
     } else if (state_.CommentingSection != 0) {
       WriteLine(out_, line);
     } else {
-      HandleKeyLine(options_, out_, line, state_.CurrentSection);
+      search_.HandleKeyLine(options_, out_, line);
     }
   }
 
@@ -133,14 +92,15 @@ class Pass {
     EndOfSection();
     state_.DeletingSection = 0;
     state_.CommentingSection = 0;
-    WriteNewSections(options_, out_, state_);
+    search_.WriteNewSections(options_, out_, state_);
   }
 
-  const std::string& CurrentSection() const { return state_.CurrentSection; }
-
  private:
-  void EndOfSection() {
-    FlushSection(options_, out_, CommandList, state_.CurrentSection, state_.DeletingSection, state_.CommentingSection);
+  void EndOfSection() { search_.FlushSection(options_, out_, state_.DeletingSection, state_.CommentingSection); }
+
+  void EnterSection(std::string_view header) {
+    UpperInto(header, &state_.CurrentSection);
+    search_.EnterSection(state_.CurrentSection);
   }
 
   void ShortComment(const std::string& line) {
@@ -149,10 +109,10 @@ class Pass {
 
   void Header(const std::string& line) {
     if (!state_.CurrentSection.empty()) EndOfSection();
-    state_.CurrentSection = UpperCase(line);
+    EnterSection(line);
     state_.DeletingSection = 0;
     state_.CommentingSection = 0;
-    if (const CmdNode* command = SectionCommand(state_.CurrentSection)) {
+    if (const CmdNode* command = search_.SectionCommand()) {
       if (command->Kind == CommentSection) {
         LogMsg(options_.Verbose, 9, kCommentSectionTrace, state_.CurrentSection);
         state_.CommentingSection = 1;
@@ -181,11 +141,11 @@ class Pass {
   void CommentedHeader(const std::string& line) {
     if (state_.FirstSection == 0) WriteLine(out_, "");
     EndOfSection();
-    state_.CurrentSection = UpperCase(std::string_view(line).substr(1));
+    EnterSection(std::string_view(line).substr(1));
     state_.FirstSection = 0;
     state_.DeletingSection = 0;
     state_.CommentingSection = 0;
-    if (RevivesSection(state_.CurrentSection)) {
+    if (search_.RevivesSection()) {
       WriteLine(out_, std::string_view(line).substr(1));
     } else {
       WriteLine(out_, line);
@@ -194,9 +154,7 @@ class Pass {
 
   // Written, or uncommented, also inside a deleted or commented section.
   void CommentedKeyLine(const std::string& line) {
-    KeyLineParts parts = SplitKeyLine(line);
-    std::string act_key = rtrim(std::string_view(parts.ActKey).substr(1));
-    if (UncommentsKey(state_.CurrentSection, act_key, parts.ActVal)) {
+    if (search_.UncommentsKeyLine(line)) {
       WriteLine(out_, std::string_view(line).substr(1));
     } else {
       WriteLine(out_, line);
@@ -205,6 +163,7 @@ class Pass {
 
   const RunOptions& options_;
   OutputFile& out_;
+  CommandSearch& search_;
   PassState state_;
 };
 
@@ -216,14 +175,17 @@ std::string BackupName(std::string_view name) {
 }
 
 Status IniPass(const RunOptions& options, LineReader* in, OutputFile& out) {
-  Pass pass(options, out);
+  std::unique_ptr<CommandSearch> search = MakeCommandSearch(options);
+  Pass pass(options, out, *search);
+  // One line in memory at a time, its storage reused from line to line.
   std::string line;
   // The byte-order mark is known once the first line has been read, and
   // nothing has been written before.
   bool more = in != nullptr && in->ReadLine(&line);
   if (in != nullptr && in->HadByteOrderMark()) out.Write(kByteOrderMark);
   while (more) {
-    pass.Line(ReplaceLine(options, line, pass.CurrentSection()));
+    search->ReplaceLine(options, &line);
+    pass.Line(line);
     more = in->ReadLine(&line);
   }
   if (in != nullptr && !in->status().ok) return in->status();

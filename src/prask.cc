@@ -1,5 +1,7 @@
 #include "src/prask.h"
 
+#include <new>
+
 #include "platform/platform.h"
 #include "src/groups_compile.h"
 #include "src/groups_decompile.h"
@@ -19,6 +21,8 @@ constexpr const char kInvalidVerbose[] = "Invalid Verbosemode <";
 constexpr const char kFound[] = "> found\n";
 constexpr const char kLogNoEquals[] = "-L option found with no = sign";
 constexpr const char kLogNoName[] = "-L option with no filename found";
+
+constexpr const char kOutOfMemory[] = "Out of memory\n";
 
 constexpr const char kWrongIcm[] = "Wrong number of parameters for ICM-file";
 constexpr const char kWrongGrpCmd[] = "Wrong number of parameters for GRP-CMD-file";
@@ -154,6 +158,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
     }
   } catch (const ProgramEnd& end) {
     status = end.status;
+  } catch (const std::bad_alloc&) {
+    // Unwinding has discarded any unfinished replacement; the files stand
+    // as they were.
+    Sys().console->Err(kOutOfMemory);
+    status = 1;
   }
   Sys().console->FlushOut();
   CloseLog();

@@ -1,5 +1,7 @@
 #include "src/prask_grpedit.h"
 
+#include <memory>
+
 #include "platform/platform.h"
 #include "src/groups_compile.h"
 #include "src/groups_decompile.h"
@@ -45,6 +47,12 @@ std::string TempDirectory() {
 void RunGrpCmd(const RunOptions& options, const std::string& grp, const std::string& cmd, bool traces) {
   const int v = options.Verbose;
   FileSystem& fs = *Sys().fs;
+  // Another GRP edit of the same group file waits until this one has
+  // written its result back, and then edits that result: neither edit is
+  // lost. Where the system gives no lock (or the group file cannot be
+  // opened, which the decompile reports), the edit goes on unguarded.
+  std::unique_ptr<FileLock> lock;
+  fs.LockForEdit(grp, &lock);
   std::string dir = TempDirectory();
   std::string bare;
   Status created = fs.CreateTempFile(dir, &bare);

@@ -1,0 +1,86 @@
+// The platform every fuzz target runs prask on: real files, but only inside
+// a scratch folder of the process; a small fixed environment; a console that
+// discards what it is given; a fixed clock; and the built-in bindery of
+// FuzzNwClient. Nothing an input does can reach the rest of the system, and
+// nothing of one input is left for the next.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fuzz/confined_fs.h"
+#include "fuzz/fuzz_nwclient.h"
+#include "platform/platform.h"
+
+namespace prask::fuzz {
+
+// An environment held as a list of NAME=value entries, looked up without
+// regard to ASCII case, the first match winning.
+class FuzzEnvironment : public Environment {
+ public:
+  std::optional<std::string> Get(std::string_view name) override;
+  bool Set(std::string_view name, std::string_view value) override;
+
+  std::vector<std::pair<std::string, std::string>> entries;
+};
+
+class SilentConsole : public Console {
+ public:
+  void Out(std::string_view) override {}
+  void FlushOut() override {}
+  void Err(std::string_view) override {}
+  int ReadChar() override { return -1; }
+};
+
+class FixedClock : public Clock {
+ public:
+  std::string LocalTimeText() override { return "Sat Jan 14 09:05:30 1995"; }
+};
+
+// The file-system calls one run may make unless it says otherwise: more
+// than any single mode needs.
+constexpr long kFileSystemBudget = 4000;
+
+// One fuzz run: while it lives, prask sees the fuzz platform, with the
+// scratch folder empty and a fresh environment (USER=FUZZ, INI=A.INI,
+// CMD=A.CMD, GRP=A.GRP, GRI=A.GRI, ICM=B.ICM, EMPTY= and, with `temp_dir`,
+// TEMP=tmp, an existing sub-folder), allowed `budget` file-system calls.
+// When it goes, both command lists are freed and the log is reset.
+class FuzzRun {
+ public:
+  explicit FuzzRun(bool temp_dir = false, bool network_down = false, long budget = kFileSystemBudget);
+  ~FuzzRun();
+  FuzzRun(const FuzzRun&) = delete;
+  FuzzRun& operator=(const FuzzRun&) = delete;
+
+  // Writes or reads a file of the scratch folder directly, outside the
+  // budget. Read gives nothing for a missing file.
+  void Write(const std::string& name, std::string_view bytes) const;
+  std::optional<std::string> Read(const std::string& name) const;
+  // The names in the scratch folder, sorted.
+  std::vector<std::string> Names() const;
+
+  FuzzEnvironment env;
+  FuzzNwClient nw;
+
+ private:
+  SilentConsole console_;
+  FixedClock clock_;
+  std::unique_ptr<ScopedPlatform> scoped_;
+};
+
+// The input cut at its 0x00 bytes into at most `count` parts; the last part
+// keeps the rest, zero bytes and all. Missing parts are absent.
+std::vector<std::string> SplitInput(const uint8_t* data, size_t size, size_t count);
+
+// Stops the process so that libFuzzer records the input, with `what` on
+// standard error.
+[[noreturn]] void Fail(const char* what);
+
+}  // namespace prask::fuzz

@@ -1,0 +1,74 @@
+// Fuzzes the GRI compiler: the input, arbitrary text, is the GRI file.
+//
+// Each input is compiled twice: with the sections named by the item titles
+// at the full trace, then with /s and /b at the progress level over the
+// group file of the first run, so that the backup is made too. Besides
+// crashes, leaks and undefined behaviour, every run checks what the
+// compiler promises: only the exit statuses 1 and 2 end the program; a
+// group file it reports as written is one the decompiler reads whole, below
+// 32768 bytes, with a checksum that holds; and a group it refuses leaves
+// the old file and its backup as they were.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fuzz/fuzz_platform.h"
+#include "src/groups_compile.h"
+#include "src/groups_decompile.h"
+#include "src/groups_format.h"
+#include "src/prask_exit.h"
+
+namespace {
+
+using prask::fuzz::Fail;
+
+constexpr char kGri[] = "A.GRI";
+constexpr char kGrp[] = "A.GRP";
+constexpr char kGrpBackup[] = "A.GRb";
+
+void CheckWrittenGroup(const std::string& image) {
+  if (image.size() >= prask::kGrpFileLimit) Fail("the compiler wrote a group file of 32768 bytes or more");
+  prask::GrpGroup group;
+  if (prask::ReadGrpGroup(image, &group) != prask::GrpReadResult::kOk) {
+    Fail("the compiler wrote a group file the decompiler refuses");
+  }
+  if (!group.UnreadableSlots.empty()) Fail("the compiler wrote an item that lies outside the file");
+  if (prask::GrpChecksum(image) != group.Header.Checksum) Fail("the compiler wrote a wrong checksum");
+}
+
+// Compiles, and checks the files against what the compiler said.
+void Compile(const prask::fuzz::FuzzRun& run, const prask::RunOptions& options) {
+  const std::optional<std::string> old_grp = run.Read(kGrp);
+  const std::optional<std::string> old_backup = run.Read(kGrpBackup);
+  bool written = false;
+  try {
+    written = prask::CompileGri(options, kGrp, kGri);
+  } catch (const prask::ProgramEnd& end) {
+    if (end.status != 1 && end.status != 2) Fail("the compiler ended the program with a status other than 1 or 2");
+    return;
+  }
+  const std::optional<std::string> new_grp = run.Read(kGrp);
+  if (written) {
+    if (!new_grp) Fail("the compiler reported a group file it did not write");
+    CheckWrittenGroup(*new_grp);
+  } else {
+    if (new_grp != old_grp) Fail("a group the compiler refused changed the group file");
+    if (run.Read(kGrpBackup) != old_backup) Fail("a group the compiler refused changed the backup");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  prask::fuzz::FuzzRun run;
+  run.Write(kGri, std::string(reinterpret_cast<const char*>(data), size));
+  prask::RunOptions options;
+  options.Verbose = 9;
+  Compile(run, options);
+  options.Verbose = 5;
+  options.SwapHeader = 1;
+  options.Backup = 1;
+  Compile(run, options);
+  return 0;
+}
