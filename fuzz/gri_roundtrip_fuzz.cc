@@ -54,18 +54,15 @@ size_t RawLength(const std::string& data, size_t offset) {
 }
 
 // True for a group the GRI text cannot carry through a round trip:
-// - an item whose section name (its title, with /s its command) is
-//   "Group Info" in any case is read back as the header section;
 // - a command line longer than the 254 bytes a string is read with (an
 //   EXEDir and a Command together can be) is cut by the decompiler;
 // - a line of the decompiled text longer than the 254 bytes a GRI line is
 //   read with (a section named by a long command, a key with a long value)
 //   is split by the compiler.
-bool BeyondGri(const std::string& grp, const std::string& gri, int swap_header) {
+bool BeyondGri(const std::string& grp, const std::string& gri) {
   prask::GrpGroup group;
   if (prask::ReadGrpGroup(grp, &group) != prask::GrpReadResult::kOk) return false;
   for (const prask::GrpGroupItem& item : group.Items) {
-    if (prask::EqualUpper(swap_header != 0 ? item.Command : item.Title, "Group Info")) return true;
     if (RawLength(grp, item.Record.CommandOffset) > prask::kGrpStringMax) return true;
   }
   size_t start = 0;
@@ -104,7 +101,7 @@ void RoundTrip(const std::string& gri, int swap_header) {
   std::optional<std::string> first_grp = Compile(run, options);
   if (!first_grp) return;
   std::string first_gri = Decompile(run, options);
-  if (BeyondGri(*first_grp, first_gri, swap_header)) return;
+  if (BeyondGri(*first_grp, first_gri)) return;
   std::optional<std::string> second_grp = Compile(run, options);
   if (!second_grp) Fail("the compiler refused a GRI text the decompiler wrote");
   if (*second_grp != *first_grp) Fail("the group file changed on its way through the GRI text");

@@ -66,7 +66,10 @@ class GriReader {
   void Piece(std::string_view piece, bool* creating_item) {
     if (piece.empty() || piece[0] == ';') return;
     if (piece[0] == '[') {
-      if (EqualUpper(piece, kGriHeaderSection)) {
+      // Only the first [Group Info] is the header: the decompiler writes it
+      // first, and a later one is the section of an item of that name.
+      if (!header_seen_ && EqualUpper(piece, kGriHeaderSection)) {
+        header_seen_ = true;
         section_ = Section::kHeader;
       } else {
         *creating_item = true;
@@ -160,6 +163,7 @@ class GriReader {
   GriGroup* group_;
   std::string* messages_;
   Section section_ = Section::kNone;
+  bool header_seen_ = false;
 };
 
 uint16_t OffsetWord(size_t offset) { return static_cast<uint16_t>(offset & 0xFFFFu); }

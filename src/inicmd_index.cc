@@ -93,15 +93,15 @@ class PlainWalk : public CommandSearch {
     return false;
   }
 
-  void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line) override {
+  void HandleKeyLine(const RunOptions& options, IniWriter& out, const std::string& line) override {
     prask::HandleKeyLine(options, out, line, section_);
   }
 
-  void FlushSection(const RunOptions& options, OutputFile& out, int32_t deleting, int32_t commenting) override {
+  void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) override {
     prask::FlushSection(options, out, CommandList, section_, deleting, commenting);
   }
 
-  void WriteNewSections(const RunOptions& options, OutputFile& out, PassState& state) override {
+  void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) override {
     prask::WriteNewSections(options, out, state);
   }
 
@@ -312,7 +312,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     return PendingWith(key, kUncommentValue) != kNone;
   }
 
-  void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line) override {
+  void HandleKeyLine(const RunOptions& options, IniWriter& out, const std::string& line) override {
     CmdNode* node;
     if (options.Verbose >= 9) {
       SplitKeyLine(line, &parts_);
@@ -326,16 +326,20 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
       }
       SplitKeyLine(line, &parts_);
       node = Decide();
+      if (node == nullptr) {
+        WriteLine(out, line);
+        return;
+      }
     }
     CarryOutKeyLine(options, out, node, parts_, line, current_name_, *this);
   }
 
-  void FlushSection(const RunOptions& options, OutputFile& out, int32_t deleting, int32_t commenting) override {
+  void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) override {
     SectionEnd end(options, out, current_name_, deleting, commenting, *this);
     if (current_ != kNoEntry) FlushPending(current_, end);
   }
 
-  void WriteNewSections(const RunOptions& options, OutputFile& out, PassState& state) override {
+  void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) override {
     for (size_t position = 0; position < nodes_.size(); ++position) {
       CmdNode& node = *nodes_[position];
       if (!IsPending(node)) continue;

@@ -24,6 +24,7 @@
 #include "platform/platform.h"
 #include "src/inicmd_pass.h"
 #include "src/inicmd_store.h"
+#include "src/inicmd_writer.h"
 #include "src/prask_options.h"
 
 namespace prask {
@@ -55,14 +56,14 @@ class CommandSearch {
   virtual bool UncommentsKeyLine(const std::string& line) = 0;
 
   // Handles the key line `line` of the current section (HandleKeyLine).
-  virtual void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line) = 0;
+  virtual void HandleKeyLine(const RunOptions& options, IniWriter& out, const std::string& line) = 0;
 
   // FlushSection over the whole list for the current section.
-  virtual void FlushSection(const RunOptions& options, OutputFile& out, int32_t deleting, int32_t commenting) = 0;
+  virtual void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) = 0;
 
   // The new sections at the end of the input (WriteNewSections). Every
   // adding command is done afterwards.
-  virtual void WriteNewSections(const RunOptions& options, OutputFile& out, PassState& state) = 0;
+  virtual void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) = 0;
 };
 
 // Which search the pass uses.

@@ -8,6 +8,7 @@
 #include "src/inicmd_reader.h"
 #include "src/inicmd_store.h"
 #include "src/inicmd_text.h"
+#include "src/inicmd_writer.h"
 #include "src/prask_log.h"
 
 namespace prask {
@@ -62,7 +63,7 @@ void ReportFailure(const RunOptions& options, const char* label, const std::stri
 
 class Pass {
  public:
-  Pass(const RunOptions& options, OutputFile& out, CommandSearch& search)
+  Pass(const RunOptions& options, IniWriter& out, CommandSearch& search)
       : options_(options), out_(out), search_(search) {
     search_.EnterSection(state_.CurrentSection);
   }
@@ -162,7 +163,7 @@ class Pass {
   }
 
   const RunOptions& options_;
-  OutputFile& out_;
+  IniWriter& out_;
   CommandSearch& search_;
   PassState state_;
 };
@@ -176,13 +177,14 @@ std::string BackupName(std::string_view name) {
 
 Status IniPass(const RunOptions& options, LineReader* in, OutputFile& out) {
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(options);
-  Pass pass(options, out, *search);
+  IniWriter writer(out);
+  Pass pass(options, writer, *search);
   // One line in memory at a time, its storage reused from line to line.
   std::string line;
   // The byte-order mark is known once the first line has been read, and
   // nothing has been written before.
   bool more = in != nullptr && in->ReadLine(&line);
-  if (in != nullptr && in->HadByteOrderMark()) out.Write(kByteOrderMark);
+  if (in != nullptr && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
   while (more) {
     search->ReplaceLine(options, &line);
     pass.Line(line);
@@ -190,6 +192,7 @@ Status IniPass(const RunOptions& options, LineReader* in, OutputFile& out) {
   }
   if (in != nullptr && !in->status().ok) return in->status();
   pass.End();
+  writer.Flush();
   return Status::Ok();
 }
 

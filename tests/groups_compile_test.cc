@@ -750,3 +750,42 @@ TEST_F(CompileTest, BackupKeepsTheOldGroupFileUnderItsBName) {
 
 }  // namespace
 }  // namespace prask
+
+namespace prask {
+namespace {
+
+// GRI -> GRP -> GRI -> GRP: the second group file equals the first.
+class GriRoundTripTest : public ::testing::Test {
+ protected:
+  void ExpectStable(const std::string& gri, int swap) {
+    options_.SwapHeader = swap;
+    dir_.Write("A.GRI", gri);
+    ASSERT_TRUE(CompileGri(options_, dir_.File("A.GRP"), dir_.File("A.GRI")));
+    ASSERT_TRUE(DecompileGrp(options_, dir_.File("A.GRP"), dir_.File("B.GRI")));
+    ASSERT_TRUE(CompileGri(options_, dir_.File("B.GRP"), dir_.File("B.GRI")));
+    EXPECT_EQ(dir_.Read("B.GRP"), dir_.Read("A.GRP"));
+  }
+
+  TestPlatform platform_;
+  ScratchDir dir_;
+  RunOptions options_;
+};
+
+TEST_F(GriRoundTripTest, ItemNamedGroupInfoIsKept) {
+  // Found by the round-trip fuzzer: the item's section [Group Info] was read
+  // back as the header and the item was lost.
+  ExpectStable(ReadFileBytes(PRASK_SOURCE_DIR "/tests/fuzz_regressions/gri_roundtrip_fuzz/item_titled_group_info.gri"),
+               0);
+  for (int swap : {0, 1}) {
+    SCOPED_TRACE(swap);
+    ExpectStable("[Group Info]\r\nPRGName=Main\r\n[group info]\r\nCommand=x.exe\r\nIconTitle=t\r\n", swap);
+    GrpGroup group;
+    ASSERT_EQ(ReadGrpGroup(dir_.Read("B.GRP"), &group), GrpReadResult::kOk);
+    ASSERT_EQ(group.Items.size(), 1u);
+    EXPECT_EQ(group.Items[0].Command, "x.exe");
+  }
+  EXPECT_EQ(platform_.console.out.find("Invalid key found in header"), std::string::npos) << platform_.console.out;
+}
+
+}  // namespace
+}  // namespace prask

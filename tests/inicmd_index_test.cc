@@ -154,7 +154,7 @@ class EditMaker {
   std::string CmdLine() {
     static const char* const kCommands[] = {"+", "+", "&", "*", "!", "!", "-", "-", "_", "~", "~", "#",
                                             "@", "@", "/", ">", "<", "S", "r", "R", "r", "x"};
-    std::string line = Chance(15) ? "?" : "";
+    std::string line = Chance(25) ? "?" : "";
     const std::string command = One(kCommands);
     if (command == "r" || command == "R") return line + ReplaceLine(command);
     line += command;
@@ -221,7 +221,7 @@ class CommandIndexTest : public ::testing::Test {
 };
 
 TEST_F(CommandIndexTest, TheIndexDecidesAsThePlainWalkDoes) {
-  constexpr uint32_t kCases = 600;
+  constexpr uint32_t kCases = 1000;
   // Texts the plain walk writes at level 9 or 3 when a behaviour is taken;
   // every one must come up in some case, or the cases miss that behaviour.
   const std::vector<std::string> behaviours = {

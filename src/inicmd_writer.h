@@ -1,0 +1,53 @@
+// The new INI file as the pass writes it.
+#pragma once
+
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace prask {
+
+// Gathers what the pass writes in a block of 64 KB and hands it to the file
+// a block at a time, so that writing a line costs a copy rather than calls
+// through the file's interface. Everything written reaches the file in the
+// order written, at the latest when the writer flushes or goes. Failures of
+// the file stick in the file and are left to its owner, so the writer's own
+// calls always succeed.
+class IniWriter final : public OutputFile {
+ public:
+  explicit IniWriter(OutputFile& file);
+  ~IniWriter() override;
+  IniWriter(const IniWriter&) = delete;
+  IniWriter& operator=(const IniWriter&) = delete;
+
+  // Writes `text` and the CR LF line end.
+  void Line(std::string_view text) {
+    if (used_ + text.size() + 2 > buffer_.size()) {
+      Spill(text);
+      return;
+    }
+    if (!text.empty()) std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+    buffer_[used_++] = '\r';
+    buffer_[used_++] = '\n';
+  }
+
+  Status Write(std::string_view data) override;
+  // Hands what is gathered to the file; the file itself is not flushed.
+  Status Flush() override;
+  Status Close() override { return Flush(); }
+
+ private:
+  void Spill(std::string_view text);
+
+  OutputFile& file_;
+  std::vector<char> buffer_;
+  size_t used_ = 0;
+};
+
+// WriteLine for the writer: no call through the file's interface.
+inline void WriteLine(IniWriter& out, std::string_view text) { out.Line(text); }
+
+}  // namespace prask
