@@ -324,7 +324,7 @@ TEST(GrpBuildTest, ImageHasTheLayoutOfAGroupFile) {
   struct Row {
     const char* name;
     GriGroup group;
-    GrpSpec spec;
+    GrpPlan plan;
   };
   std::vector<Row> rows;
   {
@@ -349,16 +349,16 @@ TEST(GrpBuildTest, ImageHasTheLayoutOfAGroupFile) {
     item.HotKey = 0x0644;
     item.Minimized = true;
     row.group.Items = {item};
-    row.spec.ShowCommand = 3;
-    row.spec.WindowLeft = 1;
-    row.spec.WindowTop = 2;
-    row.spec.WindowRight = 3;
-    row.spec.WindowBottom = -4;
-    row.spec.MinimizedX = 5;
-    row.spec.MinimizedY = -6;
-    row.spec.Name = "Tools";
-    row.spec.Slots = {BuiltItem{-5, 7, 2, "Calculator", "C:\\WIN\\CALC.EXE /x", "C:\\I.ICO"}};
-    row.spec.Tags = {HotKeyTag(0, 0x0644), MinimizedTag(0), PathTag(0, "C:\\WORK\\")};
+    row.plan.ShowCommand = 3;
+    row.plan.WindowLeft = 1;
+    row.plan.WindowTop = 2;
+    row.plan.WindowRight = 3;
+    row.plan.WindowBottom = -4;
+    row.plan.MinimizedX = 5;
+    row.plan.MinimizedY = -6;
+    row.plan.Name = "Tools";
+    row.plan.Slots = {BuiltItem{-5, 7, 2, "Calculator", "C:\\WIN\\CALC.EXE /x", "C:\\I.ICO"}};
+    row.plan.Tags = {HotKeyTag(0, 0x0644), MinimizedTag(0), PathTag(0, "C:\\WORK\\")};
     rows.push_back(row);
   }
   {
@@ -376,11 +376,11 @@ TEST(GrpBuildTest, ImageHasTheLayoutOfAGroupFile) {
     empty_command.Command = "";
     empty_command.ExeDir = "D:\\";
     row.group.Items = {bare, later, empty_command};
-    row.spec.WindowRight = 100;
-    row.spec.Name = "";
-    row.spec.Slots = {BuiltItem{0, 0, 0, "", "", std::nullopt}, BuiltItem{0, 0, 0, "B", "B.EXE", std::nullopt},
+    row.plan.WindowRight = 100;
+    row.plan.Name = "";
+    row.plan.Slots = {BuiltItem{0, 0, 0, "", "", std::nullopt}, BuiltItem{0, 0, 0, "B", "B.EXE", std::nullopt},
                       BuiltItem{0, 0, 0, "C", "D:\\", std::nullopt}};
-    row.spec.Tags = {MinimizedTag(1)};
+    row.plan.Tags = {MinimizedTag(1)};
     rows.push_back(row);
   }
   {
@@ -395,9 +395,9 @@ TEST(GrpBuildTest, ImageHasTheLayoutOfAGroupFile) {
     b.Title = "B";
     b.Command = "B.EXE";
     row.group.Items = {a, b};
-    row.spec.WindowBottom = 50;
-    row.spec.Name = "Plain";
-    row.spec.Slots = {BuiltItem{0, 0, 0, "A", "A.EXE", "A.ICO"}, BuiltItem{0, 0, 0, "B", "B.EXE", std::nullopt}};
+    row.plan.WindowBottom = 50;
+    row.plan.Name = "Plain";
+    row.plan.Slots = {BuiltItem{0, 0, 0, "A", "A.EXE", "A.ICO"}, BuiltItem{0, 0, 0, "B", "B.EXE", std::nullopt}};
     rows.push_back(row);
   }
   {
@@ -411,16 +411,16 @@ TEST(GrpBuildTest, ImageHasTheLayoutOfAGroupFile) {
     b.HotKey = 7;
     b.WorkDir = "V\\";
     row.group.Items = {a, b};
-    row.spec.WindowRight = 1;
-    row.spec.Name = "";
-    row.spec.Slots = {BuiltItem{0, 0, 0, "A", "", std::nullopt}, BuiltItem{0, 0, 0, "B", "", std::nullopt}};
-    row.spec.Tags = {PathTag(0, "W\\"), HotKeyTag(1, 7), PathTag(1, "V\\")};
+    row.plan.WindowRight = 1;
+    row.plan.Name = "";
+    row.plan.Slots = {BuiltItem{0, 0, 0, "A", "", std::nullopt}, BuiltItem{0, 0, 0, "B", "", std::nullopt}};
+    row.plan.Tags = {PathTag(0, "W\\"), HotKeyTag(1, 7), PathTag(1, "V\\")};
     rows.push_back(row);
   }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::string image = Image(row.group);
-    EXPECT_EQ(image, BuildGrp(row.spec));
+    EXPECT_EQ(image, BuildGrp(row.plan));
     EXPECT_EQ(GrpChecksum(image), LeWordAt(image, kGrpChecksumOffset));
   }
 }
@@ -435,10 +435,10 @@ TEST(GrpBuildTest, GroupWithoutItemsHasOneEmptySlot) {
   EXPECT_EQ(LeWordAt(image, kGrpNameOffsetOffset), 36);
   EXPECT_EQ(image.substr(36), "StartUp\0\0"s);
   EXPECT_EQ(LeWordAt(image, kGrpGroupSizeOffset), 45);
-  GrpSpec spec;
-  spec.Name = "StartUp";
-  spec.Slots = {std::nullopt};
-  EXPECT_EQ(image, BuildGrp(spec));
+  GrpPlan plan;
+  plan.Name = "StartUp";
+  plan.Slots = {std::nullopt};
+  EXPECT_EQ(image, BuildGrp(plan));
 }
 
 TEST(GrpBuildTest, WindowWithoutSizeGetsRoomForTheItems) {

@@ -23,18 +23,18 @@ const char kCorpusDir[] = PRASK_SOURCE_DIR "/../shared/corpus/grp";
 
 // A group with an empty slot, an item with and one without icon file, tags
 // for both items in mixed order and a tag of a kind the reader skips.
-GrpSpec SampleSpec() {
-  GrpSpec spec;
-  spec.Name = "Accessories";
-  spec.ShowCommand = 3;
-  spec.WindowLeft = 10;
-  spec.WindowTop = 20;
-  spec.WindowRight = 430;
-  spec.WindowBottom = -5;
-  spec.Slots = {BuiltItem{8, -19, 0, "Notepad", "C:\\WINDOWS\\NOTEPAD.EXE README.TXT", "C:\\WINDOWS\\NOTEPAD.EXE"},
+GrpPlan SampleSpec() {
+  GrpPlan plan;
+  plan.Name = "Accessories";
+  plan.ShowCommand = 3;
+  plan.WindowLeft = 10;
+  plan.WindowTop = 20;
+  plan.WindowRight = 430;
+  plan.WindowBottom = -5;
+  plan.Slots = {BuiltItem{8, -19, 0, "Notepad", "C:\\WINDOWS\\NOTEPAD.EXE README.TXT", "C:\\WINDOWS\\NOTEPAD.EXE"},
                 std::nullopt, BuiltItem{70, 4, 2, "Clock", "CLOCK.EXE", std::nullopt}};
-  spec.Tags = {HotKeyTag(2, 0x0644), PathTag(0, "C:\\WINDOWS\\"), {0x8104, 0, "abcdef"}, MinimizedTag(2)};
-  return spec;
+  plan.Tags = {HotKeyTag(2, 0x0644), PathTag(0, "C:\\WINDOWS\\"), {0x8104, 0, "abcdef"}, MinimizedTag(2)};
+  return plan;
 }
 
 const char kSampleGri[] = R"(;
@@ -159,18 +159,18 @@ TEST(GrpReadTest, CommandLineIsSplitIntoCommandAndExeDir) {
     EXPECT_EQ(parts.Path.name, row.name);
     EXPECT_EQ(parts.Path.ext, row.ext);
 
-    GrpSpec spec;
-    spec.Slots = {BuiltItem{0, 0, 0, "T", row.command, std::nullopt}};
+    GrpPlan plan;
+    plan.Slots = {BuiltItem{0, 0, 0, "T", row.command, std::nullopt}};
     std::vector<std::string> expected = {"", "[T]"};
     expected.insert(expected.end(), row.lines.begin(), row.lines.end());
     expected.insert(expected.end(), {"IconPosX=0", "IconPosY=0", "IconNr=0"});
-    EXPECT_EQ(ItemLines(BuildGrp(spec)), expected);
+    EXPECT_EQ(ItemLines(BuildGrp(plan)), expected);
   }
 }
 
 TEST(GrpReadTest, SwappedSectionsAreNamedByTheCommandLine) {
-  GrpSpec spec = SampleSpec();
-  std::vector<std::string> lines = ItemLines(BuildGrp(spec), true);
+  GrpPlan plan = SampleSpec();
+  std::vector<std::string> lines = ItemLines(BuildGrp(plan), true);
   std::vector<std::string> expected = {"",
                                        "[C:\\WINDOWS\\NOTEPAD.EXE README.TXT]",
                                        "IconTitle=Notepad",
@@ -203,9 +203,9 @@ TEST(GrpReadTest, ShowCommandNameComesFromTheLowByte) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.show);
-    GrpSpec spec;
-    spec.ShowCommand = row.show;
-    std::vector<std::string> lines = GriOf(BuildGrp(spec), false);
+    GrpPlan plan;
+    plan.ShowCommand = row.show;
+    std::vector<std::string> lines = GriOf(BuildGrp(plan), false);
     ASSERT_GT(lines.size(), 9u);
     EXPECT_EQ(lines[9], row.line);
   }
@@ -214,11 +214,11 @@ TEST(GrpReadTest, ShowCommandNameComesFromTheLowByte) {
 TEST(GrpReadTest, GroupWithoutItemsGivesTheHeaderSectionOnly) {
   for (bool tag_list : {false, true}) {
     SCOPED_TRACE(tag_list);
-    GrpSpec spec;
-    spec.Name = "StartUp";
-    spec.Slots = {std::nullopt};
-    spec.TagList = tag_list;
-    std::vector<std::string> lines = GriOf(BuildGrp(spec), false);
+    GrpPlan plan;
+    plan.Name = "StartUp";
+    plan.Slots = {std::nullopt};
+    plan.TagList = tag_list;
+    std::vector<std::string> lines = GriOf(BuildGrp(plan), false);
     ASSERT_EQ(lines.size(), kHeaderLines);
     EXPECT_EQ(lines.back(), "PRGName=StartUp");
   }
@@ -264,19 +264,19 @@ TEST(GrpReadTest, TagsGoToTheirSlotInFileOrderAndDamagedListsEndTheScan) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    GrpSpec spec;
-    spec.Slots = {BuiltItem{0, 0, 0, "First", "A.EXE", std::nullopt},
+    GrpPlan plan;
+    plan.Slots = {BuiltItem{0, 0, 0, "First", "A.EXE", std::nullopt},
                   BuiltItem{0, 0, 0, "Second", "B.EXE", std::nullopt}};
-    spec.Tags = row.tags;
-    std::string image = BuildGrp(spec);
+    plan.Tags = row.tags;
+    std::string image = BuildGrp(plan);
     if (row.patch) row.patch(&image);
     EXPECT_EQ(TagLinesOfFirstItem(image), row.expected);
   }
 }
 
 TEST(GrpReadTest, TagsCutOffByTheEndOfTheFile) {
-  GrpSpec spec;
-  spec.Slots = {BuiltItem{0, 0, 0, "T", "A.EXE", std::nullopt}};
+  GrpPlan plan;
+  plan.Slots = {BuiltItem{0, 0, 0, "T", "A.EXE", std::nullopt}};
   struct Row {
     const char* name;
     BuiltTag tag;
@@ -290,8 +290,8 @@ TEST(GrpReadTest, TagsCutOffByTheEndOfTheFile) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    spec.Tags = {row.tag};
-    std::string image = BuildGrp(spec);
+    plan.Tags = {row.tag};
+    std::string image = BuildGrp(plan);
     image.resize(image.size() - row.cut);
     EXPECT_EQ(TagLinesOfFirstItem(image), row.expected);
   }
@@ -340,10 +340,10 @@ TEST(GrpReadTest, OffsetsOutsideTheFileAreNeverRead) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    GrpSpec spec;
-    spec.Slots = {BuiltItem{0, 0, 0, "First", "A.EXE", std::nullopt},
+    GrpPlan plan;
+    plan.Slots = {BuiltItem{0, 0, 0, "First", "A.EXE", std::nullopt},
                   BuiltItem{0, 0, 0, "Second", "B.EXE", std::nullopt}};
-    std::string image = BuildGrp(spec);
+    std::string image = BuildGrp(plan);
     row.patch(&image);
     GrpGroup group;
     ASSERT_EQ(ReadGrpGroup(image, &group), GrpReadResult::kOk);
@@ -363,9 +363,9 @@ TEST(GrpReadTest, OffsetsOutsideTheFileAreNeverRead) {
 TEST(GrpReadTest, EmptySlotsAndSlotsPastTheFile) {
   // No slots and no name: a 36-byte file. Claiming three slots makes slot 0
   // the name's pad word (empty) and puts slots 1 and 2 outside the file.
-  GrpSpec spec;
-  spec.Name = "";
-  std::string image = BuildGrp(spec);
+  GrpPlan plan;
+  plan.Name = "";
+  std::string image = BuildGrp(plan);
   ASSERT_EQ(image.size(), 36u);
   SetLeWord(&image, 32, 3);
   GrpGroup group;
@@ -541,9 +541,9 @@ TEST_F(DecompileTest, FailedGriWriteIsReported) {
 }
 
 TEST_F(DecompileTest, ProgressAndCommandSplitAtVerbosityFive) {
-  GrpSpec spec = SampleSpec();
-  spec.Slots.resize(1);
-  dir_.Write("G.GRP", BuildGrp(spec));
+  GrpPlan plan = SampleSpec();
+  plan.Slots.resize(1);
+  dir_.Write("G.GRP", BuildGrp(plan));
   std::string grp = dir_.File("G.GRP");
   std::string gri = dir_.File("G.GRI");
   const std::string names = "GRP-DC-GRP: " + grp + "\nGRP-DC-GRI: " + gri + "\n";

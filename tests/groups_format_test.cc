@@ -197,11 +197,11 @@ TEST(GrpChecksumTest, MakesTheWordSumZero) {
   EXPECT_EQ(GrpChecksum("PMCC\0\0\x01\0\xff"s), 0x6F6C);
   EXPECT_EQ(GrpChecksum(""), 0);
 
-  GrpSpec spec;
-  spec.Slots = {BuiltItem{1, 2, 3, "Title", "C:\\X.EXE", "C:\\X.ICO"}};
-  spec.Tags = {PathTag(0, "C:\\")};
+  GrpPlan plan;
+  plan.Slots = {BuiltItem{1, 2, 3, "Title", "C:\\X.EXE", "C:\\X.ICO"}};
+  plan.Tags = {PathTag(0, "C:\\")};
   for (const std::string& tail : {""s, "\x07"s}) {
-    std::string image = BuildGrp(spec) + tail;
+    std::string image = BuildGrp(plan) + tail;
     FixChecksum(&image);
     SCOPED_TRACE(image.size());
     EXPECT_EQ(GrpChecksum(image), LeWordAt(image, kGrpChecksumOffset));

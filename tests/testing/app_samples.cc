@@ -43,8 +43,8 @@ std::string SampleIni(size_t bytes) {
 }
 
 std::string SampleGroup(int items) {
-  GrpSpec spec;
-  spec.Name = "Generated group";
+  GrpPlan plan;
+  plan.Name = "Generated group";
   for (int i = 0; i < items; ++i) {
     BuiltItem item;
     item.IconX = static_cast<int16_t>(i % 8 * 80);
@@ -53,13 +53,13 @@ std::string SampleGroup(int items) {
     item.Title = "Item " + std::to_string(i);
     item.Command = "C:\\APPS\\PROG" + std::to_string(i) + ".EXE /option";
     if (i % 2 == 0) item.IconFile = "C:\\ICONS\\SET" + std::to_string(i) + ".ICO";
-    spec.Slots.push_back(item);
+    plan.Slots.push_back(item);
     const uint16_t slot = static_cast<uint16_t>(i);
-    if (i % 3 == 0) spec.Tags.push_back(PathTag(slot, "C:\\WORK\\DIR" + std::to_string(i)));
-    if (i % 5 == 0) spec.Tags.push_back(HotKeyTag(slot, static_cast<uint16_t>(0x0341 + i)));
-    if (i % 7 == 0) spec.Tags.push_back(MinimizedTag(slot));
+    if (i % 3 == 0) plan.Tags.push_back(PathTag(slot, "C:\\WORK\\DIR" + std::to_string(i)));
+    if (i % 5 == 0) plan.Tags.push_back(HotKeyTag(slot, static_cast<uint16_t>(0x0341 + i)));
+    if (i % 7 == 0) plan.Tags.push_back(MinimizedTag(slot));
   }
-  std::string image = BuildGrp(spec);
+  std::string image = BuildGrp(plan);
   if (image.size() >= 32768) throw std::runtime_error("sample group too large");
   return image;
 }

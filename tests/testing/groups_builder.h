@@ -27,7 +27,7 @@ struct BuiltTag {
   int Size = -1;  // the size field; -1 means head plus data
 };
 
-struct GrpSpec {
+struct GrpPlan {
   uint16_t ShowCommand = 1;
   int16_t WindowLeft = 0;
   int16_t WindowTop = 0;
@@ -66,17 +66,17 @@ inline void FixChecksum(std::string* image) {
   SetLeWord(image, 4, static_cast<uint16_t>(0x10000u - (sum & 0xFFFFu)));
 }
 
-inline std::string BuildGrp(const GrpSpec& spec) {
+inline std::string BuildGrp(const GrpPlan& plan) {
   auto w = [](int value) { return LeWord(static_cast<uint16_t>(value & 0xFFFF)); };
-  std::string image = "PMCC" + w(0) + w(0) + w(spec.ShowCommand) + w(spec.WindowLeft) + w(spec.WindowTop) +
-                      w(spec.WindowRight) + w(spec.WindowBottom) + w(spec.MinimizedX) + w(spec.MinimizedY) +
-                      w(0) + std::string(8, '\0') + w(static_cast<int>(spec.Slots.size()));
-  image.append(2 * spec.Slots.size(), '\0');
+  std::string image = "PMCC" + w(0) + w(0) + w(plan.ShowCommand) + w(plan.WindowLeft) + w(plan.WindowTop) +
+                      w(plan.WindowRight) + w(plan.WindowBottom) + w(plan.MinimizedX) + w(plan.MinimizedY) +
+                      w(0) + std::string(8, '\0') + w(static_cast<int>(plan.Slots.size()));
+  image.append(2 * plan.Slots.size(), '\0');
   SetLeWord(&image, 22, static_cast<uint16_t>(image.size()));
-  image += spec.Name + std::string(2, '\0');
-  for (size_t slot = 0; slot < spec.Slots.size(); ++slot) {
-    if (!spec.Slots[slot]) continue;
-    const BuiltItem& item = *spec.Slots[slot];
+  image += plan.Name + std::string(2, '\0');
+  for (size_t slot = 0; slot < plan.Slots.size(); ++slot) {
+    if (!plan.Slots[slot]) continue;
+    const BuiltItem& item = *plan.Slots[slot];
     size_t record = image.size();
     SetLeWord(&image, 34 + 2 * slot, static_cast<uint16_t>(record));
     image += w(item.IconX) + w(item.IconY) + w(item.IconIndex) + std::string(12, '\0') + w(0) + w(0) + w(0);
@@ -90,9 +90,9 @@ inline std::string BuildGrp(const GrpSpec& spec) {
     }
   }
   SetLeWord(&image, 6, static_cast<uint16_t>(image.size()));
-  if (spec.TagList || !spec.Tags.empty()) {
+  if (plan.TagList || !plan.Tags.empty()) {
     image += w(0x8000) + w(0xFFFF) + w(10) + "PMCC";
-    for (const BuiltTag& tag : spec.Tags) {
+    for (const BuiltTag& tag : plan.Tags) {
       int size = tag.Size >= 0 ? tag.Size : static_cast<int>(6 + tag.Data.size());
       image += w(tag.Kind) + w(tag.Item) + w(size) + tag.Data;
     }
