@@ -39,10 +39,20 @@ class LineReader {
   // Stores the next line in *line and returns true; returns false at the end
   // of the data or on a read error (see status()).
   virtual bool ReadLine(std::string* line) = 0;
+  // As ReadLine, but *line views the line where the reader holds it, valid
+  // until the next call: no copy is made.
+  virtual bool ReadLineView(std::string_view* line) {
+    if (!ReadLine(&view_line_)) return false;
+    *line = view_line_;
+    return true;
+  }
   // True when the file began with a UTF-8 byte-order mark.
   virtual bool HadByteOrderMark() const = 0;
   // Ok unless a read failed.
   virtual Status status() const = 0;
+
+ private:
+  std::string view_line_;  // what the ReadLineView of a reader without one of its own views
 };
 
 // A file open for writing. Writes are buffered; Flush hands them to the

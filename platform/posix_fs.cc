@@ -48,10 +48,19 @@ Status WriteAllFd(int fd, const char* data, size_t size) {
   return Status::Ok();
 }
 
+// How much a file that will be flushed to disk writes before its pages are
+// sent on their way to the disk (see FdOutputFile::WillSync).
+constexpr size_t kWritebackChunk = size_t{1} << 20;
+
 class FdOutputFile : public OutputFile {
  public:
   explicit FdOutputFile(int fd) : fd_(fd) { buffer_.reserve(kOutputBufferSize); }
   ~FdOutputFile() override { Close(); }
+
+  // The file will be flushed to disk when complete: its written pages start
+  // on their way to the disk every few MB, so that the disk works while the
+  // rest is made and the flush at the end waits only for the last part.
+  void WillSync() { will_sync_ = true; }
 
   Status Write(std::string_view data) override {
     if (!status_.ok) return status_;
@@ -60,6 +69,7 @@ class FdOutputFile : public OutputFile {
       if (!Drain().ok) return status_;
       if (data.size() >= kOutputBufferSize) {
         status_ = WriteAllFd(fd_, data.data(), data.size());
+        Written(data.size());
         return status_;
       }
     }
@@ -86,14 +96,28 @@ class FdOutputFile : public OutputFile {
   Status Drain() {
     if (!buffer_.empty()) {
       status_ = WriteAllFd(fd_, buffer_.data(), buffer_.size());
+      Written(buffer_.size());
       buffer_.clear();
     }
     return status_;
   }
 
+  void Written(size_t size) {
+    written_ += size;
+    if (!will_sync_ || !status_.ok || written_ - sent_ < kWritebackChunk) return;
+#ifdef __linux__
+    // Only a start: it does not wait, and a failure shows in the flush.
+    ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_), SYNC_FILE_RANGE_WRITE);
+#endif
+    sent_ = written_;
+  }
+
   int fd_;
   std::string buffer_;
   Status status_;
+  bool will_sync_ = false;
+  size_t written_ = 0;  // bytes written to the file
+  size_t sent_ = 0;     // of these, sent on their way to the disk
 };
 
 // Follows symbolic links from `path` to the file they finally name, so a
@@ -144,7 +168,9 @@ Status CreateExclusive(const std::string& prefix, unsigned mode, std::string* na
 class PosixReplacement : public Replacement {
  public:
   PosixReplacement(std::string target, std::string temp, int fd)
-      : target_(std::move(target)), temp_(std::move(temp)), out_(fd) {}
+      : target_(std::move(target)), temp_(std::move(temp)), out_(fd) {
+    out_.WillSync();
+  }
   ~PosixReplacement() override {
     if (!committed_) {
       out_.Close();

@@ -1,5 +1,6 @@
 #include "platform/text_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace prask {
@@ -8,55 +9,66 @@ namespace {
 constexpr size_t kBlockSize = 1 << 16;
 constexpr char kEndOfData = 0x1A;
 
-// The first `byte` in [begin, end), or end.
-const char* FindByte(const char* begin, const char* end, char byte) {
-  const void* found = std::memchr(begin, byte, static_cast<size_t>(end - begin));
-  return found != nullptr ? static_cast<const char*>(found) : end;
-}
-
 class BlockLineReader : public LineReader {
  public:
   explicit BlockLineReader(ByteSource source) : source_(std::move(source)), buffer_(kBlockSize) {}
 
   bool ReadLine(std::string* line) override {
-    line->clear();
+    std::string_view view;
+    if (!ReadLineView(&view)) {
+      line->clear();
+      return false;
+    }
+    line->assign(view.data(), view.size());
+    return true;
+  }
+
+  // A line is consumed only once its end is in the buffer, so that it stands
+  // there whole; Fill keeps the unread bytes and grows the buffer for a line
+  // longer than it.
+  bool ReadLineView(std::string_view* line) override {
     if (!started_) {
       started_ = true;
       SkipByteOrderMark();
     }
-    bool have_bytes = false;
+    if (lf_after_cr_) {
+      // CR LF is one line end; the LF is stepped over here, after the line
+      // before it has been used, as reading on may move the buffer.
+      lf_after_cr_ = false;
+      if (pos_ == end_) Fill();
+      if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
+    }
+    size_t scan = pos_;  // [pos_, scan) holds no line end
     for (;;) {
-      if (pos_ == end_ && !Fill()) {
-        // A last line without a line end counts; an empty tail does not.
-        return have_bytes;
+      if (scan == end_) {
+        const size_t scanned = scan - pos_;
+        Fill();
+        scan = pos_ + scanned;
+        if (scan == end_) {
+          // A last line without a line end counts; an empty tail does not.
+          if (scanned == 0) return false;
+          *line = std::string_view(buffer_.data() + pos_, scanned);
+          pos_ = end_;
+          return true;
+        }
       }
-      const char* begin = buffer_.data() + pos_;
-      const char* stop = buffer_.data() + end_;
-      // The next LF bounds the search for the rarer CR and 0x1A. It is
-      // remembered, so that a file without LF (bare CR line ends) is not
-      // searched to the end of the buffer for every line.
-      if (!lf_known_ || lf_ < pos_) {
-        lf_ = static_cast<size_t>(FindByte(begin, stop, '\n') - buffer_.data());
-        lf_known_ = true;
+      const size_t stop = std::min({Next('\n', &lf_, scan), Next('\r', &cr_, scan), Next(kEndOfData, &sub_, scan)});
+      if (stop == end_) {
+        scan = end_;
+        continue;
       }
-      const char* p = FindByte(begin, buffer_.data() + lf_, '\r');
-      p = FindByte(begin, p, kEndOfData);
-      line->append(begin, p);
-      if (p > begin) have_bytes = true;
-      pos_ = static_cast<size_t>(p - buffer_.data());
-      if (p == stop) continue;
-      char c = *p;
+      *line = std::string_view(buffer_.data() + pos_, stop - pos_);
+      const char c = buffer_[stop];
       if (c == kEndOfData) {
         at_end_ = true;
-        end_ = pos_;
+        end_ = stop;
+        const bool have_bytes = stop > pos_;
+        pos_ = stop;
         return have_bytes;
       }
-      ++pos_;
-      if (c == '\r') {
-        // CR LF is one line end; a CR on its own ends the line as well.
-        if (pos_ == end_) Fill();
-        if (pos_ < end_ && buffer_[pos_] == '\n') ++pos_;
-      }
+      pos_ = stop + 1;
+      // A CR on its own ends the line as well.
+      if (c == '\r') lf_after_cr_ = true;
       return true;
     }
   }
@@ -65,10 +77,21 @@ class BlockLineReader : public LineReader {
   Status status() const override { return status_; }
 
  private:
+  // Where the next `byte` at or after `from` is, end_ when none; *next keeps
+  // the answer of an earlier search, which holds while it lies at or after
+  // `from`, so that each byte of a buffer is searched at most once for each
+  // kind of line end (kUnknown after the buffer moved).
+  size_t Next(char byte, size_t* next, size_t from) {
+    if (*next != kUnknown && *next >= from) return *next;
+    const void* found = std::memchr(buffer_.data() + from, byte, end_ - from);
+    *next = found == nullptr ? end_ : static_cast<size_t>(static_cast<const char*>(found) - buffer_.data());
+    return *next;
+  }
+
   // Makes bytes available at pos_; keeps unread bytes. False at the end.
   bool Fill() {
     if (at_end_) return false;
-    lf_known_ = false;
+    lf_ = cr_ = sub_ = kUnknown;
     if (pos_ > 0) {
       std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
       end_ -= pos_;
@@ -94,12 +117,17 @@ class BlockLineReader : public LineReader {
     }
   }
 
+  static constexpr size_t kUnknown = static_cast<size_t>(-1);
+
   ByteSource source_;
   std::vector<char> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
-  size_t lf_ = 0;  // where the next LF at or after pos_ is, end_ when none (while lf_known_)
-  bool lf_known_ = false;
+  // The places of the next LF, CR and 0x1A (see Next).
+  size_t lf_ = kUnknown;
+  size_t cr_ = kUnknown;
+  size_t sub_ = kUnknown;
+  bool lf_after_cr_ = false;  // the last line ended with a CR: an LF right after it belongs to it
   bool at_end_ = false;
   bool started_ = false;
   bool had_bom_ = false;

@@ -1,8 +1,9 @@
 #include "src/inicmd_index.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdint>
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <unordered_map>
@@ -26,92 +27,6 @@ SearchMode& CurrentMode() {
 
 constexpr char kWholeFile[] = "[]";
 
-// The kinds that bring a commented header back to life when pending.
-bool RevivesHeader(uint8_t kind) {
-  switch (kind) {
-    case UCommentSection:
-    case UCommentKey:
-    case UCommentKeyVal:
-    case MergeKey:
-    case MergeFKey:
-    case AddKeyNumeric:
-    case AddKey:
-    case AddKeyAnyway:
-    case AddKeyAnywayU:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The commented key line's key as the uncomment commands compare it: the
-// key without the ";" in front and without trailing blanks and tabs.
-std::string_view CommentedKey(const KeyLineParts& parts) {
-  std::string_view key = std::string_view(parts.ActKey).substr(1);
-  while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
-  return key;
-}
-
-// ---------------------------------------------------------------------------
-// The plain walk
-
-class PlainWalk : public CommandSearch {
- public:
-  void EnterSection(const std::string& section) override { section_ = section; }
-
-  void ReplaceLine(const RunOptions& options, std::string* line) override {
-    *line = prask::ReplaceLine(options, *line, section_);
-  }
-
-  const CmdNode* SectionCommand() override {
-    for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-      if ((node->Kind == DeleteSection || node->Kind == CommentSection) && EqualUpper(node->Section, section_)) {
-        return node;
-      }
-    }
-    return nullptr;
-  }
-
-  bool RevivesSection() override {
-    for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-      if (node->Done == 0 && RevivesHeader(node->Kind) && EqualUpper(node->Section, section_)) return true;
-    }
-    return false;
-  }
-
-  bool UncommentsKeyLine(const std::string& line) override {
-    const KeyLineParts parts = SplitKeyLine(line);
-    const std::string_view act_key = CommentedKey(parts);
-    for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-      if (node->Done != 0 || !EqualUpper(node->Section, section_)) continue;
-      if (node->Kind == UCommentSection) return true;
-      if (node->Kind == UCommentKey && EqualUpper(node->Key, act_key)) return true;
-      if (node->Kind == UCommentKeyVal && EqualUpper(node->Key, act_key) && EqualUpper(node->Value, parts.ActVal)) {
-        return true;
-      }
-    }
-    return false;
-  }
-
-  void HandleKeyLine(const RunOptions& options, IniWriter& out, const std::string& line) override {
-    prask::HandleKeyLine(options, out, line, section_);
-  }
-
-  void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) override {
-    prask::FlushSection(options, out, CommandList, section_, deleting, commenting);
-  }
-
-  void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) override {
-    prask::WriteNewSections(options, out, state);
-  }
-
- private:
-  std::string section_;
-};
-
-// ---------------------------------------------------------------------------
-// The command index
-//
 // Commands are known by their position in CommandList, 0 for the newest, so
 // "the newest of several" is the smallest position, and the walk's first
 // choice is the smallest position among the commands that would decide.
@@ -262,7 +177,6 @@ struct ReplaceEntry {
   uint32_t text;    // its text among the distinct texts (upper-cased)
 };
 
-
 uint8_t TagBit(ValueTag tag) { return static_cast<uint8_t>(1u << tag); }
 
 // When a line's replacements look for this many distinct texts or fewer,
@@ -279,17 +193,19 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
 
   void EnterSection(const std::string& section) override {
     current_name_.assign(section);
-    current_ = FindSection(section);
+    // The header was looked up as the scope of its replacements already,
+    // unless a replacement changed it.
+    const bool looked_up = header_known_ && EqualUpper(header_, section);
+    current_ = looked_up ? header_section_ : FindSection(section);
+    header_known_ = false;
   }
 
-  void ReplaceLine(const RunOptions& options, std::string* line) override {
-    const bool tracing = options.Verbose >= 9;
-    if (tracing) before_.assign(*line);
-    size_t end = line->size();
-    while (end > 0 && IsBlank((*line)[end - 1])) --end;
-    line->resize(end);
+  void ReplaceLine(const RunOptions& options, std::string_view* line) override {
+    const std::string_view before = *line;
+    while (!line->empty() && IsBlank(line->back())) line->remove_suffix(1);
+    header_known_ = false;
     if (!replaces_.empty()) Replace(line);
-    if (tracing) TraceReplacement(options, before_, *line);
+    if (options.Verbose >= 9) TraceReplacement(options, before, *line);
   }
 
   const CmdNode* SectionCommand() override {
@@ -302,7 +218,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     return current_ != kNoEntry && FirstPending(&sections_[current_].first_reviver, next_reviver_) != kNone;
   }
 
-  bool UncommentsKeyLine(const std::string& line) override {
+  bool UncommentsKeyLine(std::string_view line) override {
     if (current_ == kNoEntry || !sections_[current_].has_uncomment) return false;
     if (FirstPending(&sections_[current_].first_uncomment, next_pending_) != kNone) return true;
     SplitKeyLine(line, &parts_);
@@ -312,7 +228,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     return PendingWith(key, kUncommentValue) != kNone;
   }
 
-  void HandleKeyLine(const RunOptions& options, IniWriter& out, const std::string& line) override {
+  void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) override {
     CmdNode* node;
     if (options.Verbose >= 9) {
       SplitKeyLine(line, &parts_);
@@ -331,7 +247,9 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
         return;
       }
     }
-    CarryOutKeyLine(options, out, node, parts_, line, current_name_, *this);
+    // The actions take the line as a text of its own.
+    acted_line_.assign(line);
+    CarryOutKeyLine(options, out, node, parts_, acted_line_, current_name_, *this);
   }
 
   void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) override {
@@ -388,7 +306,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   const NumberSlot* SlotOf(const CmdNode& node) const {
     if (node.Kind != AddKeyNumeric) return nullptr;
     auto found = std::lower_bound(number_slots_.begin(), number_slots_.end(), &node,
-                                  [](const NumberSlot& slot, const CmdNode* n) { return slot.node < n; });
+                                  [](const NumberSlot& slot, const CmdNode* n) { return std::less<>()(slot.node, n); });
     return found != number_slots_.end() && found->node == &node ? &*found : nullptr;
   }
 
@@ -437,13 +355,39 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   void IndexCommands();
   void IndexReplaces();
   ReplaceScope AddScope(const std::vector<uint32_t>& entries);
-  bool MarkPresentTexts(const ReplaceScope& scope, std::string_view line);
+  // Marks the texts of `scope` that occur in `line`; false when none does.
+  // Every line of a file with replacements for the whole file comes here.
+  bool MarkPresentTexts(const ReplaceScope& scope, std::string_view line) {
+    if (++line_stamp_ == 0) {
+      std::fill(texts_present_.begin(), texts_present_.end(), 0);
+      line_stamp_ = 1;
+    }
+    bool any = false;
+    if (scope.texts_end - scope.texts_begin <= kFilterFrom) {
+      for (uint32_t i = scope.texts_begin; i < scope.texts_end; ++i) {
+        const uint32_t text = scope_texts_[i];
+        if (!texts_[text].In(line)) continue;
+        texts_present_[text] = line_stamp_;
+        any = true;
+      }
+      return any;
+    }
+    // Texts of other scopes may be marked too; only the scope's are asked.
+    filter_->MayOccur(line, &may_occur_);
+    for (uint32_t text : may_occur_) {
+      if (!texts_[text].In(line)) continue;
+      texts_present_[text] = line_stamp_;
+      any = true;
+    }
+    return any;
+  }
+
   int32_t AddSection(std::string_view name);
   int32_t AddKey(int32_t section, std::string_view key);
   ValueInfo& AddValue(int32_t key, ValueTag tag, std::string_view value);
-  void Replace(std::string* line);
+  void Replace(std::string_view* line);
   CmdNode* Decide();
-  CmdNode* WalkSection(const RunOptions& options, const std::string& line);
+  CmdNode* WalkSection(const RunOptions& options, std::string_view line);
   void RaiseFamiliesBefore(int32_t key, int32_t position, int32_t n);
   void FlushPending(int32_t section, SectionEnd& end);
 
@@ -469,8 +413,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   // lines outside every section with replacements of its own; the scopes'
   // entries (indexes into replaces_) and texts (into texts_) are pooled.
   std::vector<ReplaceEntry> replaces_;
-  std::vector<std::string> upper_texts_;
-  std::vector<std::string_view> texts_;
+  std::vector<TextProbe> texts_;
   ReplaceScope whole_file_;
   std::vector<uint32_t> scope_entries_;
   std::vector<uint32_t> scope_texts_;
@@ -482,10 +425,15 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   // The section being read (kNoEntry when nothing names it).
   std::string current_name_;
   int32_t current_ = kNoEntry;
+  // The header of the line ReplaceLine gave, as it was looked up there.
+  std::string_view header_;
+  int32_t header_section_ = kNoEntry;
+  bool header_known_ = false;
 
   // Reused from line to line.
   KeyLineParts parts_;
-  std::string before_;
+  std::string replaced_;    // the line once a replacement changed it
+  std::string acted_line_;  // the line a command acts on
   std::vector<uint32_t> may_occur_;
   LineReplacer replacer_;
 };
@@ -544,7 +492,7 @@ void CommandIndex::IndexCommands() {
     SectionInfo& section = sections_[section_id];
     const uint8_t kind = node.Kind;
     if (kind == DeleteSection || kind == CommentSection) section.section_command = position;
-    if (RevivesHeader(kind)) push(&section.first_reviver, &next_reviver_, position);
+    if (RevivesCommentedHeader(kind)) push(&section.first_reviver, &next_reviver_, position);
     if (IsAddingKind(kind)) push(&section.first_adding, &next_adding_, position);
     if (kind == UCommentSection) {
       push(&section.first_uncomment, &next_pending_, position);
@@ -605,7 +553,7 @@ void CommandIndex::IndexCommands() {
     number_slots_.push_back(NumberSlot{&node, family.first->second, key});
   }
   std::sort(number_slots_.begin(), number_slots_.end(),
-            [](const NumberSlot& a, const NumberSlot& b) { return a.node < b.node; });
+            [](const NumberSlot& a, const NumberSlot& b) { return std::less<>()(a.node, b.node); });
 }
 
 // Each section with replacements of its own gets the list of those and the
@@ -629,14 +577,16 @@ void CommandIndex::IndexReplaces() {
       own[section].push_back(index);
     }
   }
-  // The distinct texts, upper-cased; the views into upper_texts_ are taken
-  // once it no longer grows.
+  // The distinct texts, upper-cased.
+  std::vector<std::string_view> filter_texts;
   for (ReplaceEntry& entry : replaces_) {
-    auto id = text_ids.emplace(UpperCase(entry.step.text), static_cast<uint32_t>(upper_texts_.size()));
-    if (id.second) upper_texts_.push_back(id.first->first);
+    auto id = text_ids.emplace(UpperCase(entry.step.text), static_cast<uint32_t>(texts_.size()));
+    if (id.second) {
+      texts_.emplace_back(id.first->first);
+      filter_texts.push_back(id.first->first);
+    }
     entry.text = id.first->second;
   }
-  for (const std::string& text : upper_texts_) texts_.push_back(text);
   texts_present_.assign(texts_.size(), 0);
   whole_file_ = AddScope(whole_file);
   bool many = whole_file_.texts_end - whole_file_.texts_begin > kFilterFrom;
@@ -649,7 +599,7 @@ void CommandIndex::IndexReplaces() {
     section.replaces = AddScope(merged);
     many = many || section.replaces.texts_end - section.replaces.texts_begin > kFilterFrom;
   }
-  if (many) filter_ = std::make_unique<ReplaceFilter>(texts_);
+  if (many) filter_ = std::make_unique<ReplaceFilter>(filter_texts);
 }
 
 ReplaceScope CommandIndex::AddScope(const std::vector<uint32_t>& entries) {
@@ -667,47 +617,33 @@ ReplaceScope CommandIndex::AddScope(const std::vector<uint32_t>& entries) {
   return scope;
 }
 
-// Marks the texts of `scope` that occur in `line`; false when none does.
-bool CommandIndex::MarkPresentTexts(const ReplaceScope& scope, std::string_view line) {
-  if (++line_stamp_ == 0) {
-    std::fill(texts_present_.begin(), texts_present_.end(), 0);
-    line_stamp_ = 1;
-  }
-  bool any = false;
-  if (scope.texts_end - scope.texts_begin <= kFilterFrom) {
-    for (uint32_t i = scope.texts_begin; i < scope.texts_end; ++i) {
-      const uint32_t text = scope_texts_[i];
-      if (!LineReplacer::Occurs(line, texts_[text])) continue;
-      texts_present_[text] = line_stamp_;
-      any = true;
-    }
-    return any;
-  }
-  // Texts of other scopes may be marked too; only the scope's are asked.
-  filter_->MayOccur(line, &may_occur_);
-  for (uint32_t text : may_occur_) {
-    if (!LineReplacer::Occurs(line, texts_[text])) continue;
-    texts_present_[text] = line_stamp_;
-    any = true;
-  }
-  return any;
-}
-
-void CommandIndex::Replace(std::string* line) {
+void CommandIndex::Replace(std::string_view* line) {
   // A header is its own scope, so a replacement can rename it.
   int32_t section = current_;
   std::string_view own;
-  if (OwnScope(*line, &own)) section = FindSection(own);
+  if (OwnScope(*line, &own)) {
+    section = FindSection(own);
+    header_ = own;
+    header_section_ = section;
+    header_known_ = true;
+  }
   const ReplaceScope& scope =
       section != kNoEntry && sections_[section].has_replaces ? sections_[section].replaces : whole_file_;
   if (scope.entries_begin == scope.entries_end || !MarkPresentTexts(scope, *line)) return;
-  // While the line is as it came, a step whose text does not occur in it
-  // has nothing to do; once a step changed it, each looks for itself.
-  bool changed = false;
+  // A step whose text does not occur in the line has nothing to do; once a
+  // step has changed the line, the texts are looked for in the new line.
+  bool copied = false;
   for (uint32_t i = scope.entries_begin; i < scope.entries_end; ++i) {
     const ReplaceEntry& entry = replaces_[scope_entries_[i]];
-    if (!changed && texts_present_[entry.text] != line_stamp_) continue;
-    if (replacer_.ApplyOne(entry.step, line)) changed = true;
+    if (texts_present_[entry.text] != line_stamp_) continue;
+    if (!copied) {
+      replaced_.assign(*line);
+      copied = true;
+    }
+    if (!replacer_.ApplyOne(entry.step, &replaced_)) continue;
+    *line = replaced_;
+    header_known_ = false;
+    if (!MarkPresentTexts(scope, *line)) return;
   }
 }
 
@@ -759,7 +695,7 @@ void CommandIndex::RaiseFamiliesBefore(int32_t key, int32_t position, int32_t n)
   }
 }
 
-CmdNode* CommandIndex::WalkSection(const RunOptions& options, const std::string& line) {
+CmdNode* CommandIndex::WalkSection(const RunOptions& options, std::string_view line) {
   if (current_ == kNoEntry) return nullptr;
   for (int32_t position = sections_[current_].first_candidate; position != kNone;
        position = next_candidate_[position]) {
@@ -784,7 +720,6 @@ void CommandIndex::FlushPending(int32_t section, SectionEnd& end) {
 void SetSearchMode(SearchMode mode) { CurrentMode() = mode; }
 SearchMode GetSearchMode() { return CurrentMode(); }
 
-std::unique_ptr<CommandSearch> MakePlainWalk() { return std::make_unique<PlainWalk>(); }
 std::unique_ptr<CommandSearch> MakeCommandIndex() { return std::make_unique<CommandIndex>(); }
 
 std::unique_ptr<CommandSearch> MakeCommandSearch(const RunOptions& options) {

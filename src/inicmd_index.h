@@ -40,8 +40,9 @@ class CommandSearch {
   virtual void EnterSection(const std::string& section) = 0;
 
   // *line right-trimmed and with the replacements of its scope applied, as
-  // ReplaceLine does it (with its level-9 trace).
-  virtual void ReplaceLine(const RunOptions& options, std::string* line) = 0;
+  // ReplaceLine does it (with its level-9 trace). A changed line is kept by
+  // the search: *line then views it until the next call.
+  virtual void ReplaceLine(const RunOptions& options, std::string_view* line) = 0;
 
   // The first section command (DeleteSection or CommentSection), newest
   // first, of the current section, whether done or not; null when none.
@@ -53,10 +54,10 @@ class CommandSearch {
 
   // True when a pending uncomment command of the current section names the
   // commented key line `line` (";key=value").
-  virtual bool UncommentsKeyLine(const std::string& line) = 0;
+  virtual bool UncommentsKeyLine(std::string_view line) = 0;
 
   // Handles the key line `line` of the current section (HandleKeyLine).
-  virtual void HandleKeyLine(const RunOptions& options, IniWriter& out, const std::string& line) = 0;
+  virtual void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) = 0;
 
   // FlushSection over the whole list for the current section.
   virtual void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) = 0;

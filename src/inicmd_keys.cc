@@ -180,6 +180,29 @@ bool RemovesLiveKey(uint8_t kind) {
   }
 }
 
+bool RevivesCommentedHeader(uint8_t kind) {
+  switch (kind) {
+    case UCommentSection:
+    case UCommentKey:
+    case UCommentKeyVal:
+    case MergeKey:
+    case MergeFKey:
+    case AddKeyNumeric:
+    case AddKey:
+    case AddKeyAnyway:
+    case AddKeyAnywayU:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string_view CommentedKey(const KeyLineParts& parts) {
+  std::string_view key = std::string_view(parts.ActKey).substr(1);
+  while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
+  return key;
+}
+
 KeyLineParts SplitKeyLine(std::string_view line) {
   KeyLineParts parts;
   SplitKeyLine(line, &parts);
@@ -201,7 +224,7 @@ void SplitKeyLine(std::string_view line, KeyLineParts* parts) {
   parts->ActVal.assign(value);
 }
 
-bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts& parts, const std::string& line,
+bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts& parts, std::string_view line,
                     NumberKeeper& numbers) {
   const KindRule* rule = RuleOf(node.Kind);
   if (rule == nullptr || !rule->search.candidate) return false;
@@ -231,7 +254,7 @@ CmdNode* FindDecidingCommand(const RunOptions& options, const std::string& secti
   return nullptr;
 }
 
-void TraceKeyLine(const RunOptions& options, const std::string& line, const KeyLineParts& parts) {
+void TraceKeyLine(const RunOptions& options, std::string_view line, const KeyLineParts& parts) {
   LogMsg(options.Verbose, 9, kKeyLineTrace, line);
   LogMsg(options.Verbose, 9, kActKeyTrace, parts.ActKey);
   LogMsg(options.Verbose, 9, kActValTrace, parts.ActVal);

@@ -51,6 +51,15 @@ const KindSearch* SearchOf(uint8_t kind);
 // delete and comment kinds).
 bool RemovesLiveKey(uint8_t kind);
 
+// True for the kinds that bring a commented header of their section back to
+// life while they are pending: the uncomment kinds and the adding kinds.
+bool RevivesCommentedHeader(uint8_t kind);
+
+// The key of the commented key line split into `parts` as the uncomment
+// commands compare it: ActKey without its ";" and then without trailing
+// blanks and tabs. Blanks between the ";" and the key stay.
+std::string_view CommentedKey(const KeyLineParts& parts);
+
 // The command that decides the key line `line` (split into `parts`) of
 // `section` (upper-cased), or null. Walks CommandList from the newest
 // command; the first candidate whose kind's value test passes wins. Raises
@@ -64,11 +73,11 @@ CmdNode* FindDecidingCommand(const RunOptions& options, const std::string& secti
 // `numbers` exactly as the search does for every command of the section it
 // meets, so a search over the section's own commands, newest first, gives
 // the same choice, effects and messages as the walk over the whole list.
-bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts& parts, const std::string& line,
+bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts& parts, std::string_view line,
                     NumberKeeper& numbers);
 
 // The level-9 trace of a key line and its parts.
-void TraceKeyLine(const RunOptions& options, const std::string& line, const KeyLineParts& parts);
+void TraceKeyLine(const RunOptions& options, std::string_view line, const KeyLineParts& parts);
 
 // Carries out `node`, the command that decides the key line `line` of
 // `section` (null: none does, and the line is written unchanged): writes

@@ -68,7 +68,7 @@ class Pass {
     search_.EnterSection(state_.CurrentSection);
   }
 
-  void Line(const std::string& line) {
+  void Line(std::string_view line) {
     if (line.empty()) return;  // blank lines are never written
     if (line[0] == ';') {
       if (line.size() <= 2) {
@@ -104,11 +104,11 @@ class Pass {
     search_.EnterSection(state_.CurrentSection);
   }
 
-  void ShortComment(const std::string& line) {
+  void ShortComment(std::string_view line) {
     if (state_.DeletingSection == 0) WriteLine(out_, line);
   }
 
-  void Header(const std::string& line) {
+  void Header(std::string_view line) {
     if (!state_.CurrentSection.empty()) EndOfSection();
     EnterSection(line);
     state_.DeletingSection = 0;
@@ -131,7 +131,7 @@ class Pass {
     }
     if (state_.CommentingSection != 0) {
       LogMsg(options_.Verbose, 9, kCommentLineTrace, line);
-      WriteLine(out_, ";" + line);
+      WriteLine(out_, std::string(";").append(line));
     } else {
       WriteLine(out_, line);
     }
@@ -139,24 +139,24 @@ class Pass {
 
   // A commented header ends the section before it like a header does, and
   // the lines below it belong to its section, which commands may revive.
-  void CommentedHeader(const std::string& line) {
+  void CommentedHeader(std::string_view line) {
     if (state_.FirstSection == 0) WriteLine(out_, "");
     EndOfSection();
-    EnterSection(std::string_view(line).substr(1));
+    EnterSection(line.substr(1));
     state_.FirstSection = 0;
     state_.DeletingSection = 0;
     state_.CommentingSection = 0;
     if (search_.RevivesSection()) {
-      WriteLine(out_, std::string_view(line).substr(1));
+      WriteLine(out_, line.substr(1));
     } else {
       WriteLine(out_, line);
     }
   }
 
   // Written, or uncommented, also inside a deleted or commented section.
-  void CommentedKeyLine(const std::string& line) {
+  void CommentedKeyLine(std::string_view line) {
     if (search_.UncommentsKeyLine(line)) {
-      WriteLine(out_, std::string_view(line).substr(1));
+      WriteLine(out_, line.substr(1));
     } else {
       WriteLine(out_, line);
     }
@@ -179,16 +179,17 @@ Status IniPass(const RunOptions& options, LineReader* in, OutputFile& out) {
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(options);
   IniWriter writer(out);
   Pass pass(options, writer, *search);
-  // One line in memory at a time, its storage reused from line to line.
-  std::string line;
+  // One line in memory at a time: the line where the reader holds it, or
+  // where the search keeps it once a replacement changed it.
+  std::string_view line;
   // The byte-order mark is known once the first line has been read, and
   // nothing has been written before.
-  bool more = in != nullptr && in->ReadLine(&line);
+  bool more = in != nullptr && in->ReadLineView(&line);
   if (in != nullptr && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
   while (more) {
     search->ReplaceLine(options, &line);
     pass.Line(line);
-    more = in->ReadLine(&line);
+    more = in->ReadLineView(&line);
   }
   if (in != nullptr && !in->status().ok) return in->status();
   pass.End();

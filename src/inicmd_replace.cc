@@ -116,9 +116,49 @@ bool LineReplacer::ApplyOne(const ReplaceStep& step, std::string* line) {
   return true;
 }
 
-bool LineReplacer::Occurs(std::string_view line, std::string_view text) {
-  if (text.empty()) return false;
-  return CaselessFinder(line, text).Find(0) != std::string_view::npos;
+namespace {
+
+bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+}  // namespace
+
+TextProbe::TextProbe(std::string_view upper_text) : text_(upper_text) {
+  for (size_t i = 0; i < text_.size(); ++i) {
+    if (!IsUpperLetter(text_[i])) {
+      anchor_ = i;
+      break;
+    }
+  }
+  if (text_.empty()) return;
+  upper_ = text_[anchor_];
+  lower_ = IsUpperLetter(upper_) ? static_cast<char>(upper_ - 'A' + 'a') : upper_;
+}
+
+bool TextProbe::Search(std::string_view line) const {
+  // The anchor of a match stands between these places (both included).
+  const size_t last = line.size() - text_.size() + anchor_;
+  const char* const data = line.data();
+  auto next = [&](char c, size_t from) -> size_t {
+    const void* found = std::memchr(data + from, c, last + 1 - from);
+    return found == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(found) - data);
+  };
+  size_t next_upper = next(upper_, anchor_);
+  size_t next_lower = lower_ == upper_ ? std::string_view::npos : next(lower_, anchor_);
+  for (;;) {
+    const size_t at = std::min(next_upper, next_lower);
+    if (at == std::string_view::npos) return false;
+    if (MatchesAt(line, at - anchor_)) return true;
+    if (at == last) return false;
+    if (at == next_upper) next_upper = next(upper_, at + 1);
+    if (at == next_lower) next_lower = next(lower_, at + 1);
+  }
+}
+
+bool TextProbe::MatchesAt(std::string_view line, size_t start) const {
+  for (size_t i = 0; i < text_.size(); ++i) {
+    if (UpperChar(line[start + i]) != text_[i]) return false;
+  }
+  return true;
 }
 
 namespace {

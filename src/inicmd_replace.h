@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -52,12 +53,37 @@ class LineReplacer {
   // it. Returns false, the line untouched, when the text does not occur.
   bool ApplyOne(const ReplaceStep& step, std::string* line);
 
-  // True when the upper-cased `text` occurs in `line` without regard to
-  // case: where it does not, no step of that text changes the line.
-  static bool Occurs(std::string_view line, std::string_view text);
-
  private:
   std::string result_;
+};
+
+// Tells whether an upper-cased text occurs in a line without regard to
+// case; where it does not, no replacement of that text changes the line.
+// It looks for one character of the text with memchr: one without case (a
+// digit, a sign) where there is one, else the first letter in both cases.
+class TextProbe {
+ public:
+  explicit TextProbe(std::string_view upper_text);
+
+  // Most lines do not hold the character looked for; they are told apart
+  // here, without a call.
+  bool In(std::string_view line) const {
+    if (text_.empty() || line.size() < text_.size()) return false;
+    if (upper_ == lower_ &&
+        std::memchr(line.data() + anchor_, upper_, line.size() - text_.size() + 1) == nullptr) {
+      return false;
+    }
+    return Search(line);
+  }
+
+ private:
+  bool Search(std::string_view line) const;
+  bool MatchesAt(std::string_view line, size_t start) const;
+
+  std::string text_;
+  size_t anchor_ = 0;  // the character looked for
+  char upper_ = 0;
+  char lower_ = 0;
 };
 
 // Tells, for a line, which of many texts may occur in it without searching

@@ -3,7 +3,9 @@
 namespace prask {
 namespace {
 
-constexpr size_t kBlockSize = 1 << 16;
+// Twice the block of the file's own buffer: a file buffered that way hands
+// a block this large to the system at once instead of copying it again.
+constexpr size_t kBlockSize = 1 << 17;
 
 }  // namespace
 

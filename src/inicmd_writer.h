@@ -9,7 +9,7 @@
 
 namespace prask {
 
-// Gathers what the pass writes in a block of 64 KB and hands it to the file
+// Gathers what the pass writes in a block of 128 KB and hands it to the file
 // a block at a time, so that writing a line costs a copy rather than calls
 // through the file's interface. Everything written reaches the file in the
 // order written, at the latest when the writer flushes or goes. Failures of

@@ -87,15 +87,18 @@ case $depends in
   *"libc6 (>="*) ;;
   *) fail "Depends '$depends' lacks a computed libc6 dependency" ;;
 esac
-case $depends in
-  *libstdc++6*) ;;
-  *) fail "Depends '$depends' lacks libstdc++6" ;;
-esac
 
 # --- The unpacked program. ---
 root=$scratch/root
 dpkg -x "$deb" "$root" || fail "dpkg -x cannot unpack $deb"
 prask=$root/usr/bin/prask
+# Every shared C++ runtime library the binary needs is a dependency.
+if objdump -p "$prask" | grep -q 'NEEDED.*libstdc++'; then
+  case $depends in
+    *libstdc++6*) ;;
+    *) fail "Depends '$depends' lacks libstdc++6" ;;
+  esac
+fi
 banner='prask INI, GRP and ICM file tool V2.00  1995.05.05'
 
 # Runs an installed prask with /v1 and no file names: the banner and the
