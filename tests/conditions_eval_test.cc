@@ -13,19 +13,6 @@
 namespace prask {
 namespace {
 
-Platform WithNw(NwClient* nw) {
-  Platform p;
-  p.nw = nw;
-  return p;
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 struct Row {
   std::string line;
   bool holds;

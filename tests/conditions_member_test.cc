@@ -15,12 +15,6 @@ namespace {
 using Object = FakeNwClient::Object;
 using Property = FakeNwClient::Property;
 
-Platform WithNw(NwClient* nw) {
-  Platform p;
-  p.nw = nw;
-  return p;
-}
-
 Object Group(const std::string& name, std::vector<Property> properties, uint16_t type = kNwGroupType) {
   Object object;
   object.name = name;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/nwclient.h"
+#include "platform/platform.h"
 
 namespace prask {
 
@@ -77,5 +78,12 @@ class FakeNwClient : public NwClient {
   const Object* current_object_ = nullptr;  // of the last property scan
   size_t current_property_ = 0;
 };
+
+// A platform that differs from the current one only in its membership client.
+inline Platform WithNw(NwClient* nw) {
+  Platform p;
+  p.nw = nw;
+  return p;
+}
 
 }  // namespace prask

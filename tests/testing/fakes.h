@@ -87,4 +87,12 @@ class TestPlatform {
   ScopedPlatform* scoped_ = nullptr;
 };
 
+// `text` with every `from` replaced by `to`, left to right.
+inline std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
 }  // namespace prask
