@@ -69,7 +69,7 @@ class EntryTable {
   }
 
   void Add(uint32_t hash, int32_t entry) {
-    if (2 * (count_ + 1) > slots_.size()) Grow();
+    if (2 * (count_ + 1) > slots_.size()) Grow(slots_.empty() ? 16 : slots_.size() * 2);
     Place(hash, entry);
     ++count_;
   }
@@ -87,10 +87,10 @@ class EntryTable {
     slots_[i] = Slot{hash, entry};
   }
 
-  void Grow() {
+  void Grow(size_t slots) {
     std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(old.empty() ? 16 : old.size() * 2, Slot());
+    slots_.assign(slots, Slot());
     for (const Slot& slot : old) {
       if (slot.entry != kNoEntry) Place(slot.hash, slot.entry);
     }
@@ -118,11 +118,10 @@ struct SectionInfo {
   int32_t first_adding = kNone;     // the adding commands (next_adding_)
   int32_t first_reviver = kNone;    // those that revive a commented header (next_reviver_)
   int32_t first_uncomment = kNone;  // the UCommentSection commands (next_pending_)
-  ReplaceScope replaces;            // its own replacements and the whole file's
+  int32_t replaces = kNoEntry;      // its own replacements and the whole file's (in own_scopes_)
   bool has_keys = false;    // some command decides key lines here
   bool has_family = false;  // a numbered kind names a family here
   bool has_uncomment = false;
-  bool has_replaces = false;  // replacements of its own
   bool flushed = false;       // after its first flush nothing of it is pending
 };
 
@@ -415,6 +414,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   std::vector<ReplaceEntry> replaces_;
   std::vector<TextProbe> texts_;
   ReplaceScope whole_file_;
+  std::vector<ReplaceScope> own_scopes_;
   std::vector<uint32_t> scope_entries_;
   std::vector<uint32_t> scope_texts_;
   std::unique_ptr<ReplaceFilter> filter_;  // over texts_, when some scope has many
@@ -476,6 +476,14 @@ ValueInfo& CommandIndex::AddValue(int32_t key, ValueTag tag, std::string_view va
 void CommandIndex::IndexCommands() {
   for (CmdNode* node = CommandList; node != nullptr; node = node->Next) nodes_.push_back(node);
   const size_t count = nodes_.size();
+  // Room for as many sections, keys and values as there may be, so that no
+  // store holds its old and its new room at once while it grows; room never
+  // written takes no memory.
+  size_t replacements = 0;
+  for (const ReplaceNode* node = ReplaceList; node != nullptr; node = node->Next) ++replacements;
+  sections_.reserve(count + replacements);
+  keys_.reserve(count);
+  values_.reserve(count);
   section_of_.assign(count, kNoEntry);
   next_candidate_.assign(count, kNone);
   next_adding_.assign(count, kNone);
@@ -594,10 +602,9 @@ void CommandIndex::IndexReplaces() {
     if (own[id].empty()) continue;
     std::vector<uint32_t> merged;
     std::merge(whole_file.begin(), whole_file.end(), own[id].begin(), own[id].end(), std::back_inserter(merged));
-    SectionInfo& section = sections_[id];
-    section.has_replaces = true;
-    section.replaces = AddScope(merged);
-    many = many || section.replaces.texts_end - section.replaces.texts_begin > kFilterFrom;
+    sections_[id].replaces = static_cast<int32_t>(own_scopes_.size());
+    own_scopes_.push_back(AddScope(merged));
+    many = many || own_scopes_.back().texts_end - own_scopes_.back().texts_begin > kFilterFrom;
   }
   if (many) filter_ = std::make_unique<ReplaceFilter>(filter_texts);
 }
@@ -628,7 +635,7 @@ void CommandIndex::Replace(std::string_view* line) {
     header_known_ = true;
   }
   const ReplaceScope& scope =
-      section != kNoEntry && sections_[section].has_replaces ? sections_[section].replaces : whole_file_;
+      section != kNoEntry && sections_[section].replaces != kNoEntry ? own_scopes_[sections_[section].replaces] : whole_file_;
   if (scope.entries_begin == scope.entries_end || !MarkPresentTexts(scope, *line)) return;
   // A step whose text does not occur in the line has nothing to do; once a
   // step has changed the line, the texts are looked for in the new line.
