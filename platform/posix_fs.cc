@@ -9,9 +9,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/platform.h"
 #include "platform/posix.h"
+#include "platform/posix_sync.h"
 #include "platform/text_lines.h"
 
 namespace prask {
@@ -48,19 +50,26 @@ Status WriteAllFd(int fd, const char* data, size_t size) {
   return Status::Ok();
 }
 
-// How much a file that will be flushed to disk writes before its pages are
-// sent on their way to the disk (see FdOutputFile::WillSync).
-constexpr size_t kWritebackChunk = size_t{1} << 20;
-
 class FdOutputFile : public OutputFile {
  public:
   explicit FdOutputFile(int fd) : fd_(fd) { buffer_.reserve(kOutputBufferSize); }
   ~FdOutputFile() override { Close(); }
 
-  // The file will be flushed to disk when complete: its written pages start
-  // on their way to the disk every few MB, so that the disk works while the
-  // rest is made and the flush at the end waits only for the last part.
-  void WillSync() { will_sync_ = true; }
+  // The file will be flushed to disk when complete (Sync): it is flushed
+  // in the background while it grows, so that the disk works while the
+  // rest is made and the last flush waits only for the last part.
+  void WillSync() { background_ = std::make_unique<BackgroundSync>(fd_); }
+
+  // Writes what is buffered and flushes the whole file to disk.
+  Status Sync() {
+    Status status = Flush();
+    if (background_) {
+      Status flushed = background_->Finish();
+      if (status.ok) status = flushed;
+    }
+    if (status.ok && ::fsync(fd_) != 0) status = Status::FromErrno(errno);
+    return status;
+  }
 
   Status Write(std::string_view data) override {
     if (!status_.ok) return status_;
@@ -85,6 +94,7 @@ class FdOutputFile : public OutputFile {
   Status Close() override {
     if (fd_ < 0) return status_;
     Flush();
+    background_.reset();  // its thread uses the descriptor
     if (::close(fd_) != 0 && status_.ok) status_ = Status::FromErrno(errno);
     fd_ = -1;
     return status_;
@@ -104,20 +114,14 @@ class FdOutputFile : public OutputFile {
 
   void Written(size_t size) {
     written_ += size;
-    if (!will_sync_ || !status_.ok || written_ - sent_ < kWritebackChunk) return;
-#ifdef __linux__
-    // Only a start: it does not wait, and a failure shows in the flush.
-    ::sync_file_range(fd_, static_cast<off_t>(sent_), static_cast<off_t>(written_ - sent_), SYNC_FILE_RANGE_WRITE);
-#endif
-    sent_ = written_;
+    if (background_ && status_.ok) background_->Written(written_);
   }
 
   int fd_;
   std::string buffer_;
   Status status_;
-  bool will_sync_ = false;
+  std::unique_ptr<BackgroundSync> background_;
   size_t written_ = 0;  // bytes written to the file
-  size_t sent_ = 0;     // of these, sent on their way to the disk
 };
 
 // Follows symbolic links from `path` to the file they finally name, so a
@@ -181,8 +185,7 @@ class PosixReplacement : public Replacement {
   OutputFile& out() override { return out_; }
 
   Status Commit() override {
-    Status status = out_.Flush();
-    if (status.ok && ::fsync(out_.fd()) != 0) status = Status::FromErrno(errno);
+    Status status = out_.Sync();
     if (status.ok) {
       struct stat st;
       mode_t mode;

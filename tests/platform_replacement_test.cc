@@ -1,11 +1,15 @@
-// A replacement on the real POSIX layer keeps who owns the file.
+// A replacement on the real POSIX layer: who owns the file, and files large
+// enough to be flushed to disk while they are written.
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "platform/platform.h"
+#include "platform/posix_sync.h"
 #include "tests/testing/fakes.h"
 
 namespace prask {
@@ -30,6 +34,50 @@ TEST(Replacement, KeepsTheOwnerAndGroupOfTheFile) {
   EXPECT_EQ(st.st_gid, group);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(dir.Read("user.ini"), "new\r\n");
+}
+
+// Lines until a little over three background flush steps.
+std::string ManyLines() {
+  std::string text;
+  for (int i = 0; text.size() < 3 * BackgroundSync::kStep + 12345; ++i) {
+    text += "key" + std::to_string(i) + "=value " + std::to_string(i * 7) + "\r\n";
+  }
+  return text;
+}
+
+void WriteInPieces(OutputFile& out, const std::string& text) {
+  for (size_t at = 0; at < text.size(); at += 4000) {
+    ASSERT_TRUE(out.Write(std::string_view(text).substr(at, 4000)).ok);
+  }
+}
+
+TEST(Replacement, ALargeFileArrivesWhole) {
+  ScratchDir dir;
+  dir.Write("big.ini", "old\r\n");
+  const std::string text = ManyLines();
+  std::unique_ptr<Replacement> replacement;
+  ASSERT_TRUE(PosixPlatform().fs->BeginReplace(dir.File("big.ini"), &replacement).ok);
+  WriteInPieces(replacement->out(), text);
+  ASSERT_TRUE(replacement->Commit().ok);
+  replacement.reset();
+  EXPECT_TRUE(dir.Read("big.ini") == text);
+  std::vector<std::string> names;
+  ASSERT_TRUE(PosixPlatform().fs->ListDirectory(dir.path(), &names).ok);
+  EXPECT_EQ(names, std::vector<std::string>{"big.ini"});
+}
+
+TEST(Replacement, ALargeFileGivenUpLeavesTheOldOne) {
+  ScratchDir dir;
+  dir.Write("big.ini", "old\r\n");
+  {
+    std::unique_ptr<Replacement> replacement;
+    ASSERT_TRUE(PosixPlatform().fs->BeginReplace(dir.File("big.ini"), &replacement).ok);
+    WriteInPieces(replacement->out(), ManyLines());
+  }
+  EXPECT_EQ(dir.Read("big.ini"), "old\r\n");
+  std::vector<std::string> names;
+  ASSERT_TRUE(PosixPlatform().fs->ListDirectory(dir.path(), &names).ok);
+  EXPECT_EQ(names, std::vector<std::string>{"big.ini"});
 }
 
 }  // namespace
