@@ -180,12 +180,20 @@ class Tool:
         self.output = output      # the file it writes; its size is recorded
 
 
+def settle():
+    """Writes what the untimed preparation left dirty to disk, so that the
+    timed run does not share the disk with the writeback of its own input
+    copy or of the previous run's output."""
+    os.sync()
+
+
 def fresh_copy(source, target, remove=()):
     def prepare():
         for path in remove:
             if os.path.exists(path):
                 os.remove(path)
         shutil.copyfile(source, target)
+        settle()
     return prepare
 
 
@@ -317,6 +325,7 @@ def grp_workloads(args, inputs, available):
         def prepare():
             if os.path.exists(path):
                 os.remove(path)
+            settle()
         return prepare
 
     floor_tools = {
