@@ -638,7 +638,7 @@ def main(argv):
         return self_check()
 
     args.runs = args.runs or (1 if args.quick else 5)
-    args.large_runs = args.large_runs or 1
+    args.large_runs = args.large_runs or 3
     args.timeout = args.timeout or (5 if args.quick else 120)
     args.budget = args.budget or (10 if args.quick else 60)
     args.prask = os.path.abspath(args.prask or os.path.join(args.build, "prask"))
