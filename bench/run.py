@@ -216,83 +216,140 @@ def ini_tools(args, work, ini, stem, counts, available):
     return [tools[name] for name in args.tools if name in available]
 
 
+class Timings:
+    """The runs of one workload's tools, collected one run at a time. A
+    tool that timed out or failed is not run again; crudini and
+    configparser stop once their runs on the workload have used up
+    --budget seconds."""
+
+    def __init__(self, args, tools, timeouts):
+        self.args = args
+        self.tools = tools
+        self.timeouts = timeouts
+        self.log = os.path.join(args.work, "child.log")
+        self.results = {tool.name: [] for tool in tools}
+        self.stopped = {}
+        self.spent = {tool.name: 0.0 for tool in tools}
+        self.output_size = {}
+        self.said = {}
+
+    def run(self, tool):
+        if tool.name in self.stopped:
+            return
+        tool.prepare()
+        result = run_child(tool.argv, self.args.work, self.log,
+                           self.timeouts.get(tool.name, self.args.timeout))
+        self.results[tool.name].append(result)
+        if tool.output and result.status == "ok" and os.path.exists(tool.output):
+            self.output_size[tool.name] = os.path.getsize(tool.output)
+        if tool.name == "prask" and result.status == "ok" and log_head(self.log):
+            # prask ends with status 0 also when it reports a failure.
+            self.said.setdefault(tool.name, "said: " + log_head(self.log, 1))
+        self.spent[tool.name] += result.seconds
+        if result.status != "ok":
+            detail = log_head(self.log)
+            self.stopped[tool.name] = result.status + (
+                " (exit %s) %s" % (result.returncode, detail) if result.status == "failed" else "")
+        elif tool.name in BUDGETED and self.spent[tool.name] > self.args.budget:
+            self.stopped[tool.name] = "budget"
+
+    def summary(self):
+        summary = {}
+        for tool in self.tools:
+            ok = [r for r in self.results[tool.name] if r.status == "ok"]
+            bad = [r for r in self.results[tool.name] if r.status != "ok"]
+            entry = {
+                "runs": len(ok),
+                "times": [round(r.seconds, 6) for r in ok],
+                "median": statistics.median([r.seconds for r in ok]) if ok else None,
+                "max_rss_kb": max([r.max_rss_kb for r in ok], default=None),
+                "status": "ok" if not bad else bad[0].status,
+                "commands": tool.commands,
+            }
+            if tool.name in self.output_size:
+                entry["output_size"] = self.output_size[tool.name]
+            if tool.name in self.said:
+                entry["note"] = self.said[tool.name]
+            if bad:
+                entry["note"] = self.stopped.get(tool.name, "")
+                if bad[0].status == "timeout":
+                    entry["timeout_s"] = self.timeouts.get(tool.name, self.args.timeout)
+            summary[tool.name] = entry
+        floor = summary.get("floor", {}).get("median")
+        for entry in summary.values():
+            if floor and entry["median"] is not None:
+                entry["x_floor"] = entry["median"] / floor
+        return summary
+
+
 def time_workload(args, name, tools, runs, timeouts):
-    """Runs every tool `runs` times, round by round. A tool that timed out
-    or failed is not run again; crudini and configparser stop once their
-    runs on the workload have used up --budget seconds."""
-    log = os.path.join(args.work, "child.log")
-    results = {tool.name: [] for tool in tools}
-    stopped = {}
-    spent = {tool.name: 0.0 for tool in tools}
-    output_size = {}
-    said = {}
+    """Runs every tool `runs` times, round by round, and returns the
+    summary of Timings."""
+    timings = Timings(args, tools, timeouts)
     for _ in range(runs):
         for tool in tools:
-            if tool.name in stopped:
-                continue
-            tool.prepare()
-            result = run_child(tool.argv, args.work, log, timeouts.get(tool.name, args.timeout))
-            results[tool.name].append(result)
-            if tool.output and result.status == "ok" and os.path.exists(tool.output):
-                output_size[tool.name] = os.path.getsize(tool.output)
-            if tool.name == "prask" and result.status == "ok" and log_head(log):
-                # prask ends with status 0 also when it reports a failure.
-                said.setdefault(tool.name, "said: " + log_head(log, 1))
-            spent[tool.name] += result.seconds
-            if result.status != "ok":
-                detail = log_head(log)
-                stopped[tool.name] = result.status + (
-                    " (exit %s) %s" % (result.returncode, detail) if result.status == "failed" else "")
-            elif tool.name in BUDGETED and spent[tool.name] > args.budget:
-                stopped[tool.name] = "budget"
-    summary = {}
-    for tool in tools:
-        ok = [r for r in results[tool.name] if r.status == "ok"]
-        bad = [r for r in results[tool.name] if r.status != "ok"]
-        entry = {
-            "runs": len(ok),
-            "times": [round(r.seconds, 6) for r in ok],
-            "median": statistics.median([r.seconds for r in ok]) if ok else None,
-            "max_rss_kb": max([r.max_rss_kb for r in ok], default=None),
-            "status": "ok" if not bad else bad[0].status,
-            "commands": tool.commands,
-        }
-        if tool.name in output_size:
-            entry["output_size"] = output_size[tool.name]
-        if tool.name in said:
-            entry["note"] = said[tool.name]
-        if bad:
-            entry["note"] = stopped.get(tool.name, "")
-            if bad[0].status == "timeout":
-                entry["timeout_s"] = timeouts.get(tool.name, args.timeout)
-        summary[tool.name] = entry
-    floor = summary.get("floor", {}).get("median")
-    for entry in summary.values():
-        if floor and entry["median"] is not None:
-            entry["x_floor"] = entry["median"] / floor
-    return summary
+            timings.run(tool)
+    return timings.summary()
 
 
 def runs_for(args, size):
     return args.large_runs if size >= LARGE else args.runs
 
 
-def ini_workload(args, inputs, size, count, available):
-    name = workload_name(size, count)
-    ini = inputs.ini(size)
-    stem, counts = inputs.cmd(size, count)
-    tools = ini_tools(args, args.work, ini, stem, counts, available)
-    timeouts = {"prask": args.prask_timeout}
-    print("  %-12s %s, %s lines, %d commands ..." % (
-        name, human_bytes(os.path.getsize(ini)), "{:,}".format(count_lines(ini)), count),
-        end="", flush=True)
+class IniWorkload:
+    def __init__(self, args, inputs, size, count, available):
+        self.name = workload_name(size, count)
+        self.size = size
+        self.count = count
+        self.ini = inputs.ini(size)
+        stem, counts = inputs.cmd(size, count)
+        self.tools = ini_tools(args, args.work, self.ini, stem, counts, available)
+        self.timings = Timings(args, self.tools, {"prask": args.prask_timeout})
+        self.runs = runs_for(args, size)
+        self.lines = count_lines(self.ini)
+
+    def fast(self):
+        return [tool for tool in self.tools if tool.name not in BUDGETED]
+
+    def rivals(self):
+        return [tool for tool in self.tools if tool.name in BUDGETED]
+
+    def result(self):
+        return {
+            "name": self.name, "kind": "ini", "size": os.path.getsize(self.ini), "lines": self.lines,
+            "commands": self.count, "tools": self.timings.summary(),
+        }
+
+
+def time_ini_workloads(args, workloads):
+    """prask, the floor and cp are timed first, in rounds that go over
+    every workload, so that the sizes of a series are timed close together
+    and see the same machine state; a slow spell of the machine then
+    touches every size alike instead of one workload. crudini and
+    configparser, which take minutes, follow workload by workload."""
+    rounds = max([w.runs for w in workloads], default=0)
+    print("  prask, floor, cp: %d round(s) over %d workload(s) ..." % (rounds, len(workloads)),
+          end="", flush=True)
     started = time.perf_counter()
-    tools_summary = time_workload(args, name, tools, runs_for(args, size), timeouts)
+    for round_number in range(rounds):
+        for w in workloads:
+            if round_number < w.runs:
+                for tool in w.fast():
+                    w.timings.run(tool)
     print(" %.1f s" % (time.perf_counter() - started), flush=True)
-    return {
-        "name": name, "kind": "ini", "size": os.path.getsize(ini), "lines": count_lines(ini),
-        "commands": count, "tools": tools_summary,
-    }
+    for w in workloads:
+        rivals = w.rivals()
+        if not rivals:
+            continue
+        print("  %-12s %s, %s lines, %d commands: %s ..." % (
+            w.name, human_bytes(os.path.getsize(w.ini)), "{:,}".format(w.lines), w.count,
+            ", ".join(tool.name for tool in rivals)), end="", flush=True)
+        started = time.perf_counter()
+        for _ in range(w.runs):
+            for tool in rivals:
+                w.timings.run(tool)
+        print(" %.1f s" % (time.perf_counter() - started), flush=True)
+    return [w.result() for w in workloads]
 
 
 def grp_workloads(args, inputs, available):
@@ -613,7 +670,7 @@ def main(argv):
     parser.add_argument("--quick", action="store_true", help="a small smoke run (seconds)")
     parser.add_argument("--runs", type=int, default=None, help="runs per tool (default 5; 1 with --quick)")
     parser.add_argument("--large-runs", type=int, default=None,
-                        help="runs per tool on files of 32 MB and more (default 1)")
+                        help="runs per tool on files of 32 MB and more (default 3)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"),
                         help="build folder with prask and bench/prask_linecopy")
     parser.add_argument("--prask", help="the prask binary (default BUILD/prask)")
@@ -689,10 +746,12 @@ def main(argv):
     }
     print("prask benchmarks: %d run(s) per tool (%d on files of %s and more), tools: %s" % (
         args.runs, args.large_runs, human_bytes(LARGE), ", ".join(t for t in args.tools if t in available)))
-    done = {}
+    chosen = []
     for w in main_set + lines_set + cmd_set:
-        if w not in done and wanted(w):
-            done[w] = ini_workload(args, inputs, w[0], w[1], available)
+        if w not in chosen and wanted(w):
+            chosen.append(w)
+    workloads = [IniWorkload(args, inputs, w[0], w[1], available) for w in chosen]
+    done = dict(zip(chosen, time_ini_workloads(args, workloads)))
     groups = grp_workloads(args, inputs, available) if only is None or any(
         n.startswith("GRP") for n in only) else []
 

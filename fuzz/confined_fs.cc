@@ -66,6 +66,12 @@ bool ConfinedFileSystem::IsDirectory(const std::string& path) {
   return Confine(path, false, &real) && inner_.IsDirectory(real);
 }
 
+bool ConfinedFileSystem::IsOnlyNameOf(const std::string& name, const std::string& path) {
+  std::string real_name, real_path;
+  return Confine(name, false, &real_name) && Confine(path, false, &real_path) &&
+         inner_.IsOnlyNameOf(real_name, real_path);
+}
+
 Status ConfinedFileSystem::ListDirectory(const std::string& dir, std::vector<std::string>* names) {
   std::string real;
   if (!Confine(dir, true, &real)) return Refused();

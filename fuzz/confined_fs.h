@@ -29,6 +29,7 @@ class ConfinedFileSystem : public FileSystem {
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override;
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
+  bool IsOnlyNameOf(const std::string& name, const std::string& path) override;
   Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override;
   Status Remove(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;

@@ -106,6 +106,10 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // True when `path` names an existing directory.
   virtual bool IsDirectory(const std::string& path) = 0;
+  // True when the name `name` is the only name of the file that `path`
+  // leads to (through symbolic links, say), so that removing `name` would
+  // remove that file. False when either does not exist.
+  virtual bool IsOnlyNameOf(const std::string& name, const std::string& path) = 0;
   // The names in directory `dir` ("" is the current directory), without . and ..
   virtual Status ListDirectory(const std::string& dir, std::vector<std::string>* names) = 0;
   virtual Status Remove(const std::string& path) = 0;

@@ -305,6 +305,12 @@ class PosixFileSystem : public FileSystem {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   }
 
+  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
+    struct stat file, entry;
+    if (::stat(path.c_str(), &file) != 0 || ::lstat(name.c_str(), &entry) != 0) return false;
+    return entry.st_dev == file.st_dev && entry.st_ino == file.st_ino && entry.st_nlink == 1;
+  }
+
   Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
     names->clear();
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());

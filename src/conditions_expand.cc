@@ -16,19 +16,22 @@ constexpr char kUnevenSigns[] = "Uneven number of % signs found in:";
 std::string ExpandEnv(const RunOptions& options, std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::string name;
-  bool in_name = false;
-  for (char c : text) {
-    if (c != '%') {
-      (in_name ? name : out).push_back(c);
-      continue;
+  size_t pos = 0;
+  for (;;) {
+    const size_t open = text.find('%', pos);
+    if (open == std::string_view::npos) {
+      out.append(text.substr(pos));
+      return out;
     }
-    if (!in_name) {
-      in_name = true;
-      name.clear();
-      continue;
+    out.append(text.substr(pos, open - pos));
+    const size_t close = text.find('%', open + 1);
+    if (close == std::string_view::npos) {
+      LogMsg(options.Verbose, 3, kUnevenSigns, text);
+      out.append(text.substr(open));
+      return out;
     }
-    in_name = false;
+    pos = close + 1;
+    const std::string name(text.substr(open + 1, close - open - 1));
     if (name.empty()) {
       out.push_back('%');
       continue;
@@ -41,12 +44,6 @@ std::string ExpandEnv(const RunOptions& options, std::string_view text) {
       LogMsg(options.Verbose, 3, kNotFound, name);
     }
   }
-  if (in_name) {
-    LogMsg(options.Verbose, 3, kUnevenSigns, text);
-    out.push_back('%');
-    out.append(name);
-  }
-  return out;
 }
 
 }  // namespace prask

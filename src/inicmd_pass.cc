@@ -211,9 +211,10 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini) {
     ReportFailure(options, kRenameFailed, backup, Status::FromErrno(ENOENT));
     return false;
   }
-  // A file whose own name is its backup name (X.bak) gets no backup: making
-  // one would first delete the file itself.
-  const bool make_backup = ini_present && backup != ini;
+  // A file whose own name is its backup name (X.bak), or that is reached
+  // through a symbolic link of that name, gets no backup: making one would
+  // first delete the file itself.
+  const bool make_backup = ini_present && backup != ini && !fs.IsOnlyNameOf(backup, ini);
   if (make_backup) {
     if (fs.Exists(backup)) {
       LogMsg(options.Verbose, 5, kDeletingBackup, backup);

@@ -1,5 +1,6 @@
 #include "src/prask.h"
 
+#include <memory>
 #include <new>
 
 #include "platform/platform.h"
@@ -130,6 +131,10 @@ void RunMode(const RunOptions& options, const FileNames& names, bool grp_traces)
       LogMsg(v, 1, kWrongGrpCmd);
     }
   } else if (options.CompileMode == 1) {
+    // A GRP edit of the same group file writes back what it read before;
+    // a compile in its middle would be undone, so it waits its turn.
+    std::unique_ptr<FileLock> lock;
+    Sys().fs->LockForEdit(first, &lock);
     CompileGri(options, first, second);
   } else if (options.DecompileMode == 1) {
     if (names.FCount == 2) {

@@ -211,5 +211,28 @@ TEST(ConcurrentEdits, EveryGrpEditsItemIsThereAfterEveryRound) {
   }
 }
 
+// A compile replaces the whole group file; one that ran in the middle of a
+// GRP edit of the same file would be undone when the edit writes back its
+// result, so it waits for the edit's lock.
+TEST(ConcurrentEdits, ACompileWaitsForAGrpEditOfTheSameFile) {
+  ScratchDir dir;
+  dir.Write("G.GRP", SampleGroup(10));
+  dir.Write("NEW.GRP", SampleGroup(3));
+  ChildSetup setup;
+  setup.cwd = dir.path();
+  ASSERT_EQ(RunToEnd({"/!", "/d", "NEW.GRP", "NEW.GRI"}, setup), 0);
+  const std::string old_bytes = dir.Read("G.GRP");
+  std::unique_ptr<FileLock> lock;  // as a GRP edit holds it
+  ASSERT_TRUE(PosixPlatform().fs->LockForEdit(dir.File("G.GRP"), &lock).ok);
+  ASSERT_TRUE(lock != nullptr);
+  PraskChild compile({"/!", "/v1", "/c", "G.GRP", "NEW.GRI"}, setup);
+  ASSERT_TRUE(compile.WaitForLockWait(kStartTimeout)) << "the compile did not wait: " << compile.Err();
+  EXPECT_TRUE(dir.Read("G.GRP") == old_bytes);
+  lock.reset();
+  EXPECT_EQ(compile.Wait(), 0);
+  EXPECT_EQ(compile.Out(), "");
+  EXPECT_EQ(GroupTitles(dir.File("G.GRP")), GroupTitles(dir.File("NEW.GRP")));
+}
+
 }  // namespace
 }  // namespace prask

@@ -271,6 +271,47 @@ TEST_F(RewriteTest, ASymbolicLinkIsFollowedAndStays) {
   EXPECT_EQ(in_real, std::vector<std::string>{"target.ini"});
 }
 
+TEST_F(RewriteTest, AnIniFileThatLinksToItsBackupNameKeepsItsContent) {
+  for (int backup : {0, 1}) {
+    SCOPED_TRACE(backup);
+    ::unlink(Ini().c_str());
+    dir_.Write("WIN.bak", old_ini_);
+    ASSERT_EQ(::symlink("WIN.bak", Ini().c_str()), 0);
+    RunOptions options = Verbosity(5);
+    options.Backup = backup;
+    EXPECT_EQ(Run(cmd_, options), IniEditResult::kEdited);
+    struct stat st;
+    ASSERT_EQ(::lstat(Ini().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir_.Read("WIN.bak"), new_ini_);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
+    EXPECT_EQ(Messages().find("Rename to :"), std::string::npos) << Messages();
+    platform_.console.err.clear();
+  }
+}
+
+// A run stopped between making the backup link and replacing the file
+// leaves the backup as a second name of the file: the next run goes on as
+// usual.
+TEST_F(RewriteTest, ABackupLeftAsASecondNameIsMadeAgain) {
+  for (int backup : {0, 1}) {
+    SCOPED_TRACE(backup);
+    dir_.Write("WIN.INI", old_ini_);
+    ::unlink(Bak().c_str());
+    ASSERT_EQ(::link(Ini().c_str(), Bak().c_str()), 0);
+    RunOptions options;
+    options.Backup = backup;
+    EXPECT_EQ(Run(cmd_, options), IniEditResult::kEdited);
+    EXPECT_EQ(dir_.Read("WIN.INI"), new_ini_);
+    if (backup) {
+      EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
+      EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
+    } else {
+      EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI"}));
+    }
+  }
+}
+
 TEST_F(RewriteTest, AMissingIniFileWithoutNTouchesNothing) {
   dir_.Write("WIN.bak", "an older backup");
   EXPECT_EQ(Run(cmd_, Verbosity(9)), IniEditResult::kFailed);
@@ -431,6 +472,9 @@ class FaultyFileSystem : public FileSystem {
   }
   bool Exists(const std::string& path) override { return real_->Exists(path); }
   bool IsDirectory(const std::string& path) override { return real_->IsDirectory(path); }
+  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
+    return real_->IsOnlyNameOf(name, path);
+  }
   Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
     return real_->ListDirectory(dir, names);
   }

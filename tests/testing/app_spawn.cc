@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
+#include <string>
 #include <stdexcept>
 
 namespace prask {
@@ -166,6 +168,19 @@ bool PraskChild::WaitForErr(const std::string& text, std::chrono::milliseconds t
     if (!running || std::chrono::steady_clock::now() > end) return false;
     Nap();
   }
+}
+
+bool PraskChild::WaitForLockWait(std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
+  while (Running() && std::chrono::steady_clock::now() <= end) {
+    // The kernel function the process sleeps in, e.g. locks_lock_inode_wait.
+    std::ifstream in(wchan);
+    std::string where;
+    if (in >> where && where.find("lock") != std::string::npos && where.find("wait") != std::string::npos) return true;
+    Nap();
+  }
+  return false;
 }
 
 bool PraskChild::Running() {

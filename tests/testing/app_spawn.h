@@ -66,6 +66,10 @@ class PraskChild {
   std::string Out() const;
   std::string Err() const;
 
+  // True once the child waits for a file lock (as the system tells);
+  // false when it ended, or `timeout` passed, before.
+  bool WaitForLockWait(std::chrono::milliseconds timeout);
+
  private:
   void WaitForRelay();
 

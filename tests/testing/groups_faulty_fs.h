@@ -40,6 +40,9 @@ class FaultyFileSystem : public FileSystem {
   }
   bool Exists(const std::string& path) override { return real_->Exists(path); }
   bool IsDirectory(const std::string& path) override { return real_->IsDirectory(path); }
+  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
+    return real_->IsOnlyNameOf(name, path);
+  }
   Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
     return real_->ListDirectory(dir, names);
   }
