@@ -306,6 +306,7 @@ class IniWorkload:
         self.tools = ini_tools(args, args.work, self.ini, stem, counts, available)
         self.timings = Timings(args, self.tools, {"prask": args.prask_timeout})
         self.runs = runs_for(args, size)
+        self.rival_runs = min(self.runs, args.rival_runs)
         self.lines = count_lines(self.ini)
 
     def fast(self):
@@ -345,7 +346,7 @@ def time_ini_workloads(args, workloads):
             w.name, human_bytes(os.path.getsize(w.ini)), "{:,}".format(w.lines), w.count,
             ", ".join(tool.name for tool in rivals)), end="", flush=True)
         started = time.perf_counter()
-        for _ in range(w.runs):
+        for _ in range(w.rival_runs):
             for tool in rivals:
                 w.timings.run(tool)
         print(" %.1f s" % (time.perf_counter() - started), flush=True)
@@ -668,9 +669,12 @@ def machine():
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="a small smoke run (seconds)")
-    parser.add_argument("--runs", type=int, default=None, help="runs per tool (default 5; 1 with --quick)")
+    parser.add_argument("--runs", type=int, default=None,
+                        help="runs of prask, the floor and cp per workload (default 11; 1 with --quick)")
     parser.add_argument("--large-runs", type=int, default=None,
-                        help="runs per tool on files of 32 MB and more (default 3)")
+                        help="the same on files of 32 MB and more (default 5)")
+    parser.add_argument("--rival-runs", type=int, default=None,
+                        help="runs of crudini and configparser per workload (default 5; 1 with --quick)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"),
                         help="build folder with prask and bench/prask_linecopy")
     parser.add_argument("--prask", help="the prask binary (default BUILD/prask)")
@@ -694,8 +698,9 @@ def main(argv):
     if args.self_check:
         return self_check()
 
-    args.runs = args.runs or (1 if args.quick else 5)
-    args.large_runs = args.large_runs or 3
+    args.runs = args.runs or (1 if args.quick else 11)
+    args.large_runs = args.large_runs or 5
+    args.rival_runs = args.rival_runs or (1 if args.quick else 5)
     args.timeout = args.timeout or (5 if args.quick else 120)
     args.budget = args.budget or (10 if args.quick else 60)
     args.prask = os.path.abspath(args.prask or os.path.join(args.build, "prask"))
@@ -744,8 +749,10 @@ def main(argv):
         "commands": (workload_name(*cmd_set[-2]), workload_name(*cmd_set[-1])),
         "memory": (workload_name(*lines_set[0]), workload_name(*main_set[-1])),
     }
-    print("prask benchmarks: %d run(s) per tool (%d on files of %s and more), tools: %s" % (
-        args.runs, args.large_runs, human_bytes(LARGE), ", ".join(t for t in args.tools if t in available)))
+    print("prask benchmarks: %d run(s) of prask, floor and cp (%d on files of %s and more), "
+          "%d of crudini and configparser, tools: %s" % (
+              args.runs, args.large_runs, human_bytes(LARGE), args.rival_runs,
+              ", ".join(t for t in args.tools if t in available)))
     chosen = []
     for w in main_set + lines_set + cmd_set:
         if w not in chosen and wanted(w):
@@ -770,6 +777,7 @@ def main(argv):
         "when": time.strftime("%Y-%m-%d %H:%M:%S"),
         "machine": machine(),
         "settings": {"quick": args.quick, "runs": args.runs, "large_runs": args.large_runs,
+                     "rival_runs": args.rival_runs,
                      "timeout": args.timeout, "prask_timeout": args.prask_timeout,
                      "budget": args.budget, "prask": args.prask, "linecopy": args.linecopy,
                      "missing_tools": missing},
