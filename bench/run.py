@@ -328,7 +328,9 @@ def time_ini_workloads(args, workloads):
     and see the same machine state; a slow spell of the machine then
     touches every size alike instead of one workload. crudini and
     configparser, which take minutes, follow workload by workload."""
-    rounds = max([w.runs for w in workloads], default=0)
+    if not workloads:
+        return []
+    rounds = max(w.runs for w in workloads)
     print("  prask, floor, cp: %d round(s) over %d workload(s) ..." % (rounds, len(workloads)),
           end="", flush=True)
     started = time.perf_counter()
