@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace prask {
 namespace {
@@ -97,7 +98,7 @@ class BlockLineReader : public LineReader {
       end_ -= pos_;
       pos_ = 0;
     }
-    if (end_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    if (end_ == buffer_.size()) buffer_.Grow();
     long n = source_(buffer_.data() + end_, buffer_.size() - end_, &status_);
     if (n <= 0) {
       at_end_ = true;
@@ -119,8 +120,30 @@ class BlockLineReader : public LineReader {
 
   static constexpr size_t kUnknown = static_cast<size_t>(-1);
 
+  // Bytes that are not set to zero first: each is read into before it is
+  // looked at, and a small file touches only the pages it fills.
+  class Buffer {
+   public:
+    explicit Buffer(size_t size) : bytes_(new char[size]), size_(size) {}
+    char* data() { return bytes_.get(); }
+    const char* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    char operator[](size_t i) const { return bytes_[i]; }
+    // Twice the room; the bytes stay.
+    void Grow() {
+      std::unique_ptr<char[]> bigger(new char[2 * size_]);
+      std::memcpy(bigger.get(), bytes_.get(), size_);
+      bytes_ = std::move(bigger);
+      size_ *= 2;
+    }
+
+   private:
+    std::unique_ptr<char[]> bytes_;
+    size_t size_;
+  };
+
   ByteSource source_;
-  std::vector<char> buffer_;
+  Buffer buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
   // The places of the next LF, CR and 0x1A (see Next).
