@@ -227,6 +227,18 @@ class PosixReplacement : public Replacement {
   bool committed_ = false;
 };
 
+// Waits for the exclusive advisory lock of `fd`; on failure closes `fd`.
+Status LockExclusive(int fd) {
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      int err = errno;
+      ::close(fd);
+      return Status::FromErrno(err);
+    }
+  }
+  return Status::Ok();
+}
+
 class PosixFileLock : public FileLock {
  public:
   explicit PosixFileLock(int fd) : fd_(fd) {}
@@ -390,13 +402,8 @@ class PosixFileSystem : public FileSystem {
     std::string dir = DirectoryOf(ResolveLinks(path));
     int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return Status::FromErrno(errno);
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) {
-        int err = errno;
-        ::close(fd);
-        return Status::FromErrno(err);
-      }
-    }
+    Status locked = LockExclusive(fd);
+    if (!locked.ok) return locked;
     *lock = std::make_unique<PosixFileLock>(fd);
     return Status::Ok();
   }
@@ -410,13 +417,8 @@ class PosixFileSystem : public FileSystem {
     for (;;) {
       int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (fd < 0) return Status::FromErrno(errno);
-      while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-          int err = errno;
-          ::close(fd);
-          return Status::FromErrno(err);
-        }
-      }
+      Status granted = LockExclusive(fd);
+      if (!granted.ok) return granted;
       struct stat locked, named;
       if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
           locked.st_ino == named.st_ino) {
