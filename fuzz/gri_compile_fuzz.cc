@@ -14,10 +14,10 @@
 #include <string>
 
 #include "fuzz/fuzz_platform.h"
-#include "src/groups_compile.h"
-#include "src/groups_decompile.h"
-#include "src/groups_format.h"
-#include "src/prask_exit.h"
+#include "src/progman/gri_to_grp.h"
+#include "src/progman/grp_to_gri.h"
+#include "src/progman/grp_format.h"
+#include "src/base/exit.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string_view>
 
 #include "fuzz/fuzz_platform.h"
-#include "src/groups_compile.h"
-#include "src/groups_decompile.h"
-#include "src/groups_format.h"
-#include "src/inicmd_text.h"
-#include "src/prask_exit.h"
+#include "src/progman/gri_to_grp.h"
+#include "src/progman/grp_to_gri.h"
+#include "src/progman/grp_format.h"
+#include "src/base/text.h"
+#include "src/base/exit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_platform.h"
-#include "src/groups_decompile.h"
+#include "src/progman/grp_to_gri.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   prask::fuzz::FuzzRun run;

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_platform.h"
-#include "src/icmfile.h"
-#include "src/prask_exit.h"
+#include "src/app/icm_batch.h"
+#include "src/base/exit.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <string>
 
 #include "fuzz/fuzz_platform.h"
-#include "src/inicmd_pass.h"
-#include "src/prask_exit.h"
+#include "src/ini/pass.h"
+#include "src/base/exit.h"
 
 namespace {
 

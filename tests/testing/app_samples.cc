@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 #include "tests/testing/fakes.h"
-#include "tests/testing/groups_builder.h"
+#include "tests/testing/grp_builder.h"
 
 namespace prask {
 namespace {

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "src/inicmd_store.h"
-#include "src/inicmd_text.h"
-#include "src/prask_log.h"
+#include "src/ini/command_store.h"
+#include "src/base/text.h"
+#include "src/base/log.h"
 
 namespace prask {
 

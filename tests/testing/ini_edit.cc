@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "platform/text_lines.h"
-#include "src/inicmd_parse.h"
-#include "src/inicmd_pass.h"
-#include "src/inicmd_store.h"
+#include "src/ini/cmd_parser.h"
+#include "src/ini/pass.h"
+#include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
 
 namespace prask {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "src/prask_options.h"
+#include "src/base/options.h"
 
 namespace prask {
 

@@ -1,0 +1,183 @@
+#include "src/app/command_line.h"
+
+#include <memory>
+#include <new>
+
+#include "platform/platform.h"
+#include "src/progman/gri_to_grp.h"
+#include "src/progman/grp_to_gri.h"
+#include "src/app/icm_batch.h"
+#include "src/ini/pass.h"
+#include "src/base/text.h"
+#include "src/base/exit.h"
+#include "src/app/grp_edit.h"
+#include "src/app/help.h"
+#include "src/base/log.h"
+
+namespace prask {
+namespace {
+
+constexpr const char kInvalidOption[] = "Invalid Option <";
+constexpr const char kInvalidVerbose[] = "Invalid Verbosemode <";
+constexpr const char kFound[] = "> found\n";
+constexpr const char kLogNoEquals[] = "-L option found with no = sign";
+constexpr const char kLogNoName[] = "-L option with no filename found";
+
+constexpr const char kOutOfMemory[] = "Out of memory\n";
+
+constexpr const char kWrongIcm[] = "Wrong number of parameters for ICM-file";
+constexpr const char kWrongGrpCmd[] = "Wrong number of parameters for GRP-CMD-file";
+constexpr const char kWrongDecompile[] = "Wrong number of parameters for Decompile-GRP-file";
+constexpr const char kWrongIni[] = "Wrong number of parameters for INI-file";
+
+void ReadOption(const std::string& arg, RunOptions* options) {
+  Console& console = *Sys().console;
+  if (arg.size() < 2) {
+    console.Err(std::string(kInvalidOption) + kFound);
+    return;
+  }
+  const char letter = UpperChar(arg[1]);
+  if (SetOptionFlag(letter, options)) return;
+  switch (letter) {
+    case '!': options->NoBanner = 1; break;
+    case 'V':
+      options->Verbose = 1;
+      if (arg.size() > 2) {
+        if (arg[2] >= '0' && arg[2] <= '9') {
+          options->Verbose = arg[2] - '0';
+        } else {
+          console.Err(kInvalidVerbose + arg + kFound);
+        }
+      }
+      break;
+    case 'L': {
+      options->LogToFile = 1;
+      // Both messages are tested against the verbosity read so far.
+      if (arg.size() < 3 || arg[2] != '=') LogMsg(options->Verbose, 1, kLogNoEquals);
+      std::string name = arg.size() > 3 ? arg.substr(3) : std::string();
+      if (name.empty()) {
+        LogMsg(options->Verbose, 1, kLogNoName);
+      } else {
+        OpenLog(name);
+      }
+      break;
+    }
+    default:
+      console.Err(kInvalidOption + std::string(1, arg[1]) + kFound);
+      break;
+  }
+}
+
+}  // namespace
+
+bool SetOptionFlag(char letter, RunOptions* options) {
+  switch (letter) {
+    case '?':
+    case 'H': options->Help = 1; return true;
+    case 'B': options->Backup = 1; return true;
+    case 'C': options->IcmMode = 1; return true;
+    case 'D': options->DecompileMode = 1; return true;
+    case 'G': options->GrpCmdMode = 1; return true;
+    case 'N': options->CreateIni = 1; return true;
+    case 'O': options->Overwrite = 1; return true;
+    case 'S': options->SwapHeader = 1; return true;
+    default: return false;
+  }
+}
+
+void FileNames::Add(const std::string& name) {
+  if (FCount < 2) names[FCount] = name;
+  ++FCount;
+}
+
+bool IsOptionWord(std::string_view word) {
+  if (word.empty() || (word[0] != '-' && word[0] != '/')) return false;
+  if (word[0] == '/' && word.find('/', 1) != std::string_view::npos) {
+    bool log_option = word.size() >= 3 && (word[1] == 'l' || word[1] == 'L') && word[2] == '=';
+    return log_option;
+  }
+  return true;
+}
+
+void ReadArguments(const std::vector<std::string>& args, RunOptions* options, FileNames* names) {
+  for (const std::string& arg : args) {
+    if (IsOptionWord(arg)) {
+      ReadOption(arg, options);
+    } else {
+      names->Add(arg);
+    }
+  }
+  // /c with two names compiles; with one it runs a batch.
+  if (options->IcmMode == 1 && names->FCount == 2) {
+    options->IcmMode = 0;
+    options->CompileMode = 1;
+  }
+}
+
+void RunMode(const RunOptions& options, const FileNames& names, bool grp_traces) {
+  const int v = options.Verbose;
+  const std::string& first = names.names[0];
+  const std::string& second = names.names[1];
+  if (options.IcmMode == 1) {
+    if (names.FCount == 1) {
+      RunIcmFile(options, first);
+    } else {
+      LogMsg(v, 1, kWrongIcm);
+    }
+  } else if (options.GrpCmdMode == 1) {
+    if (names.FCount == 2) {
+      RunGrpCmd(options, first, second, grp_traces);
+    } else {
+      LogMsg(v, 1, kWrongGrpCmd);
+    }
+  } else if (options.CompileMode == 1) {
+    // A GRP edit of the same group file writes back what it read before;
+    // a compile in its middle would be undone, so it waits its turn.
+    std::unique_ptr<FileLock> lock;
+    Sys().fs->LockForEdit(first, &lock);
+    CompileGri(options, first, second);
+  } else if (options.DecompileMode == 1) {
+    if (names.FCount == 2) {
+      DecompileGrp(options, first, second);
+    } else {
+      LogMsg(v, 1, kWrongDecompile);
+    }
+  } else if (names.FCount == 2) {
+    RunIniEdit(options, first, second);
+  } else {
+    LogMsg(v, 1, kWrongIni);
+  }
+}
+
+int RunCommandLine(const std::vector<std::string>& args) {
+  int status = 0;
+  try {
+    RunOptions options;
+    FileNames names;
+    ReadArguments(args, &options, &names);
+    if (options.Help == 1) {
+      ShowHelp();
+    } else {
+      if (options.NoBanner == 0) ShowBanner();
+      RunMode(options, names, /*grp_traces=*/true);
+    }
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  } catch (const std::bad_alloc&) {
+    // Unwinding has discarded any unfinished replacement; the files stand
+    // as they were.
+    Sys().console->Err(kOutOfMemory);
+    status = 1;
+  }
+  Sys().console->FlushOut();
+  CloseLog();
+  return status;
+}
+
+int PraskMain(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return RunCommandLine(args);
+}
+
+}  // namespace prask

@@ -1,0 +1,46 @@
+// The entry point: arguments into RunOptions and file names, the banner, and
+// the table that picks one mode.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/base/options.h"
+
+namespace prask {
+
+// The file names of one command line. Two are kept; a third is counted in
+// FCount but not stored, so every mode then sees a wrong number of names.
+struct FileNames {
+  std::string names[2];
+  int FCount = 0;
+  void Add(const std::string& name);
+};
+
+// True when `word` of a command line or ICM line is an option: it begins
+// with "-" or "/", except that "/" followed by a path with another "/" is an
+// absolute file name (unless it is a log option, /l= or /L=).
+bool IsOptionWord(std::string_view word);
+
+// Sets the flag that the option letter `letter` (upper-cased) stands for in
+// both command lines and ICM lines: ? H B C D G N O S. Returns false for any
+// other letter.
+bool SetOptionFlag(char letter, RunOptions* options);
+
+// Reads the arguments (without the program's own name) of a command line:
+// options into *options, names into *names. Bad option letters and
+// verbosity digits are reported on standard error; /l opens the log file.
+void ReadArguments(const std::vector<std::string>& args, RunOptions* options, FileNames* names);
+
+// Runs the mode that the options and the number of names select, or reports
+// the wrong number of names at level 1. `grp_traces` says whether a GRP edit
+// shows its two level-9 traces of the temporary name.
+void RunMode(const RunOptions& options, const FileNames& names, bool grp_traces);
+
+// A whole run of the program; returns its exit status.
+int RunCommandLine(const std::vector<std::string>& args);
+
+int PraskMain(int argc, char** argv);
+
+}  // namespace prask

@@ -1,0 +1,77 @@
+#include "src/app/grp_edit.h"
+
+#include <memory>
+
+#include "platform/platform.h"
+#include "src/progman/gri_to_grp.h"
+#include "src/progman/grp_to_gri.h"
+#include "src/ini/pass.h"
+#include "src/base/log.h"
+
+namespace prask {
+namespace {
+
+constexpr const char kTmpFilename[] = "TMPFilename :";
+constexpr const char kTmpNamePath[] = "TMP-Name&Path :";
+constexpr const char kNoTempDir[] = "TEMP or TMP environment not found";
+constexpr const char kCantCreateTemp[] = "Can't create temporary file: ";
+constexpr const char kProblem[] = "Problem: ";
+
+// Removes the temporary GRI file, and the backup an INI edit made of it,
+// however the edit ends.
+class TempFiles {
+ public:
+  TempFiles(std::string temp, std::string backup, bool backup_was_there)
+      : temp_(std::move(temp)), backup_(std::move(backup)), backup_was_there_(backup_was_there) {}
+  ~TempFiles() {
+    FileSystem& fs = *Sys().fs;
+    fs.Remove(temp_);
+    if (!backup_was_there_ && fs.Exists(backup_)) fs.Remove(backup_);
+  }
+
+ private:
+  std::string temp_;
+  std::string backup_;
+  bool backup_was_there_;
+};
+
+std::string TempDirectory() {
+  Environment& env = *Sys().env;
+  std::optional<std::string> dir = env.Get("TEMP");
+  if (!dir || dir->empty()) dir = env.Get("TMP");
+  return dir ? *dir : std::string();
+}
+
+}  // namespace
+
+void RunGrpCmd(const RunOptions& options, const std::string& grp, const std::string& cmd, bool traces) {
+  const int v = options.Verbose;
+  FileSystem& fs = *Sys().fs;
+  // Another GRP edit of the same group file waits until this one has
+  // written its result back, and then edits that result: neither edit is
+  // lost. Where the system gives no lock (or the group file cannot be
+  // opened, which the decompile reports), the edit goes on unguarded.
+  std::unique_ptr<FileLock> lock;
+  fs.LockForEdit(grp, &lock);
+  std::string dir = TempDirectory();
+  std::string bare;
+  Status created = fs.CreateTempFile(dir, &bare);
+  // The directory is joined as it is, even when it ends in a separator.
+  std::string full = dir.empty() ? bare : dir + "/" + bare;
+  if (traces) LogMsg(v, 9, kTmpFilename, bare);
+  if (dir.empty()) LogMsg(v, 3, kNoTempDir, "");
+  if (traces) LogMsg(v, 9, kTmpNamePath, full);
+  if (!created.ok) {
+    LogMsg(v, 1, kCantCreateTemp, full);
+    LogMsg(v, 1, kProblem, created.error);
+    return;
+  }
+  std::string backup = BackupName(full);
+  TempFiles cleanup(full, backup, fs.Exists(backup));
+
+  if (!DecompileGrp(options, grp, full)) return;
+  if (RunIniEdit(options, full, cmd) != IniEditResult::kEdited) return;
+  CompileGri(options, grp, full);
+}
+
+}  // namespace prask

@@ -1,0 +1,174 @@
+#include "src/app/help.h"
+
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace prask {
+namespace {
+
+// The banner: a notice ending in V, the version 2.00, two blanks and the
+// release date.
+constexpr const char kBannerNotice[] = "prask INI, GRP and ICM file tool V";
+constexpr int kMajorVersion = 2;
+constexpr const char kMinorVersion[] = "00";
+constexpr const char kReleaseDate[] = "1995.05.05";
+
+// The help pages, line by line; each page ends with its prompt and a pause.
+// Trailing blanks and the vertical tab of page 3 are part of the text.
+const std::vector<std::vector<const char*>>& HelpPages() {
+  static const std::vector<std::vector<const char*>> pages = {
+    // Page 1
+    {
+        "",
+        "Usage:",
+        "prask {[options] <filename> [options]} ",
+        "Options:  starts with - or /",
+        "/b         Create Backupfile",
+        "/c         Compile GRI into GRP file",
+        "           When only one filename is specified,",
+        "           a ICM file is used",
+        "/g         GRP & CMD file",
+        "/h /?      Display this help-screen",
+        "/l=<file>  Log messages to file",
+        "/n         Creates INI files, if they do no exist",
+        "/o         Overwrite same file",
+        "/s         Swap GRP-Header",
+        "/v[0-9]    Verbose mode",
+        "       /v0 Display no messages",
+        "       /v9 Display all messages",
+        "",
+    },
+    // Page 2
+    {
+        "+[section]key=value  Lines will be added to the section",
+        "&[section]key=value  Same as ADD, but the vaule is always inserted",
+        "*[section]key=value  Same as &, but the case must match",
+        "-[section]key=value  Deletes the key, only if it has the same value",
+        "_[section]key=value  Same as -, but value must match case",
+        "-[section]key        Lines with key will be deleted from the section",
+        "-[section]           Deletes the entiere section",
+        "~[section]key=value  Deletes the numeric key, only if it has the same value",
+        "~[section]key        Lines with key+numeric will be deleted from the section",
+        "#[section]key=value  Comment the key with ; but only if it has the same value",
+        "#[section]key        Lines with key will be commented with ; from the section",
+        "#[section]           Comments the complete section with ;",
+        "@[section]key=value  Uncomment the key, but only if it has the same value",
+        "@[section]key        Uncomments the line with key",
+        "@[section]           Uncomments the complete section",
+        ">[section]key=value  Add value to the existing values of key",
+        "/[section]key=value  Same as > but value is inserted in front of other values",
+        "<[section]key=value  Remove value from the existing values of key",
+        "![section]key=value  Add a key with numeric value",
+        "r[section]Txt1=Txt2  Each occurence of Txt1 is replaced with Txt2",
+        "R[section]Txt1=Txt2  Same as r-command, but case must match",
+        "s[section]Txt1=EVar  Then environment variable EVar is set to the",
+        "                     corresponding value of Section/key",
+    },
+    // Page 3
+    {
+        "------ Conditional execution of commands -----------",
+        "IFMEMBER <group> <command>           If User is member of netware group, the",
+        "                                     command is excecuted",
+        "IFNMEMBER <group> <command>          If User is NOT member of netware group,",
+        "                                     the command is excecuted.",
+        "",
+        "IFEXISTENV <ENVVAR> <command>        If the environment variable",
+        "                                     ENVVAR exists, the cmd is excecuted",
+        "IFNEXISTENV <ENVVAR> <command>       If the environment variable ENVVAR does",
+        "                                     exist, the cmd is excecuted",
+        "",
+        "IFEXISTFILE <file> <command>         If the file <file> exists,",
+        "                                     the cmd is excecuted",
+        "IFNEXISTFILE<file> <command>         If the file <file> does not exist,",
+        "                                     the cmd is excecuted",
+        "",
+        "IFENV <%ENVVAR%> <string> <command>  If %ENVVAR% is equal to <string>,",
+        "                                     the command is excecuted",
+        "IFNENV <%ENVVAR%> <string> <command> If %ENVVAR% is NOT equal to <string>,",
+        "                                     the command is excecuted",
+        "",
+        "Section and Key are not case sensitive, the value is case sensitive",
+        "",
+        "Lines with ; are comments, when a ? is in front of the command,",
+        "then the action is only done if the key does not already exists.",
+        "When a string contains %xxx%  then the corresponding environment variable",
+        "is inserted. %% Is converted to %, so F:%%USER%%TEMP gives F:%USER%TEMP",
+        "&[386enh]device=F:user%USER%TEMP\vtda.386",
+        "%USER% is replaced with the value of the environment variable",
+        "%..% can be used in the Section, Key and Values of the CMD-File.",
+    },
+    // Page 4
+    {
+        "You can use full IF-ELSE-ENDIF constructs.",
+        "",
+        "IF .....condition.....  ",
+        "........normal commands....",
+        "ELSE",
+        "........normal commands....",
+        "ENDIF",
+        "",
+        "You can't nest IF structures",
+    },
+    // Page 5
+    {
+        "Allowed conditions:",
+        "VIDEO and MONITOR not supported for non-dos OS",
+        "MEMBER OF ...... ",
+        "ENV xx == != yyy ",
+        "EXIST FILE xxx   ",
+        "EXIST DIR  xxx   ",
+        "EXIST ENV  xxx   ",
+        "NEXIST FILE xxx   ",
+        "NEXIST DIR  xxx   ",
+        "NEXIST ENV  xxx   ",
+    },
+    // Page 6
+    {
+        "---- Example CMD-File ------",
+        "+[miracle]font=Helv : Adds key with value to section",
+        "                    : If the section does not exist, it is created",
+        "                    : If the key already exists only the value is changed",
+        "&[section]key=value : The key with this value is inserted in the INI-File",
+        "                    : regardless if already a key with this name exists",
+        "                    : Is used for SYSTEM.INI section [devices]",
+        "-[turbo]font=Helv   : The key Font is only deleted if it has the value Helv",
+        "                    : Is used for SYSTEM.INI Section [devices]",
+        "-[turbo]Font        : Deletes the key Font from the section Turbo",
+        "-[Turbo]            : Deletes the complete section [Turbo]",
+        "![Section]key=value : Is added in Section, as Key1=value.",
+        "                    : If Key1 already exists, Key2 is added.",
+        "r[Section]Txt1=Txt2 : In Section, each string Txt1 is replaced with Txt2.",
+        "r[]Txt1=Txt2        : In the entiere ini-file Txt1 is replaced with Txt2.",
+        "                    : You can even rename sections with this option.",
+    },
+  };
+  return pages;
+}
+
+}  // namespace
+
+std::string BannerLine() {
+  return std::string(kBannerNotice) + std::to_string(kMajorVersion) + "." + kMinorVersion + "  " + kReleaseDate;
+}
+
+void ShowBanner() { Sys().console->Err(BannerLine() + "\n"); }
+
+void ShowHelp() {
+  ShowBanner();
+  Console& console = *Sys().console;
+  for (const auto& page : HelpPages()) {
+    for (const char* line : page) {
+      console.Out(line);
+      console.Out("\n");
+      console.FlushOut();
+    }
+    console.Out(kHelpPrompt);
+    console.Out("\n");
+    console.FlushOut();
+    // One character satisfies a pause; at the end of input nothing waits.
+    console.ReadChar();
+  }
+}
+
+}  // namespace prask

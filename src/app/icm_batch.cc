@@ -1,0 +1,199 @@
+#include "src/app/icm_batch.h"
+
+#include <memory>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "src/conditions/evaluate.h"
+#include "src/conditions/expand.h"
+#include "src/base/text.h"
+#include "src/app/command_line.h"
+#include "src/base/log.h"
+
+namespace prask {
+namespace {
+
+// RunIcmFile
+constexpr const char kIcmFile[] = "ICM-File  : ";
+constexpr const char kCantOpen[] = "Can't open ICM-File: ";
+constexpr const char kNestedTooDeep[] = "ICM-Files nested too deep: ";
+constexpr const char kLineTooLong[] = "ICM-Line too long, skipped in: ";
+constexpr const char kIcmLine[] = "ICM       : ";
+constexpr const char kIcmClose[] = "ICM-Close";
+
+// HandleIcmLine
+constexpr const char kRemark[] = "Remark     :";
+constexpr const char kIcmIf[] = "ICM-IF    : ";
+constexpr const char kReturnsTrue[] = "returns TRUE";
+constexpr const char kReturnsFalse[] = "returns FALSE";
+constexpr const char kRemainingPart[] = "Remaining part: ";
+constexpr const char kIcmElse[] = "ICM-ELSE  : ";
+constexpr const char kIcmEndif[] = "ICM-ENDIF : ";
+constexpr const char kDoItTrue[] = "DOIt-TRUE";
+constexpr const char kDoItFalse[] = "DOIt-FALSE";
+constexpr const char kLineSkipped[] = "ICM-Line  : DOIt FALSE ";
+
+// RunIcmCommand
+constexpr const char kInvalidOption[] = "Invalid Option ";
+constexpr const char kInvalidVerbose[] = "Invalid Verbosemode ";
+constexpr const char kHelpFound[] = "ICM-Help Option found";
+
+// Lines are read into a 1024-byte buffer in the original layout: 1022 bytes
+// of text at most, so a line of this length or more cannot be taken whole.
+constexpr size_t kMaxLineLength = 1023;
+
+constexpr const char* kOneLinePrefixes[] = {
+    "IFMEMBER",   "IFNMEMBER",   "IFENV",       "IFNENV",
+    "IFEXISTENV", "IFNEXISTENV", "IFEXISTFILE", "IFNEXISTFILE",
+};
+
+bool IsOneLinePrefix(std::string_view upper_word) {
+  for (const char* prefix : kOneLinePrefixes) {
+    if (upper_word == prefix) return true;
+  }
+  return false;
+}
+
+// The ICM files open right now, across all nesting levels.
+int open_icm_files = 0;
+
+// Counts one open ICM file for as long as it lives, also when a mode ends
+// the whole program from inside the batch.
+class OpenIcmFile {
+ public:
+  OpenIcmFile() { ++open_icm_files; }
+  ~OpenIcmFile() { --open_icm_files; }
+  OpenIcmFile(const OpenIcmFile&) = delete;
+  OpenIcmFile& operator=(const OpenIcmFile&) = delete;
+};
+
+// Applies the option word `word` of an ICM line to *options.
+void ReadLineOption(const std::string& word, RunOptions* options) {
+  const char letter = word.size() > 1 ? word[1] : '\0';
+  if (SetOptionFlag(UpperChar(letter), options)) return;
+  switch (UpperChar(letter)) {
+    case 'V':
+      options->Verbose = 1;
+      if (word.size() > 2) {
+        if (word[2] >= '0' && word[2] <= '9') {
+          options->Verbose = word[2] - '0';
+        } else {
+          LogMsg(options->Verbose, 1, kInvalidVerbose, word);
+        }
+      }
+      break;
+    default: {
+      // A bare "-" or "/" has no letter; its text is then empty.
+      std::string typed = word.size() > 1 ? std::string(1, letter) : std::string();
+      LogMsg(options->Verbose, 1, kInvalidOption, typed);
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void RunIcmFile(const RunOptions& options, const std::string& name) {
+  const int v = options.Verbose;
+  if (open_icm_files >= kMaxOpenIcmFiles) {
+    LogMsg(v, 1, kNestedTooDeep, name);
+    return;
+  }
+  int DOIt = 1;
+  LogMsg(v, 5, kIcmFile, name);
+  std::unique_ptr<LineReader> reader;
+  if (!Sys().fs->OpenLines(name, &reader).ok) {
+    LogMsg(v, 1, kCantOpen, name);
+    return;
+  }
+  OpenIcmFile counted;
+  std::string raw;
+  while (reader->ReadLine(&raw)) {
+    if (raw.size() >= kMaxLineLength) {
+      LogMsg(v, 1, kLineTooLong, name);
+      continue;
+    }
+    std::string line = ltrim(raw);
+    LogMsg(v, 9, kIcmLine, line);
+    if (line.empty()) continue;
+    line = ExpandEnv(options, line);
+    HandleIcmLine(options, DOIt, line);
+  }
+  reader.reset();
+  LogMsg(v, 5, kIcmClose, "");
+}
+
+void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line) {
+  const int v = options.Verbose;
+  if (!line.empty() && (line[0] == '#' || line[0] == ';')) {
+    LogMsg(v, 9, kRemark, line);
+    return;
+  }
+  size_t pos = 0;
+  const std::string word = UpperCase(NextWord(line, &pos));
+  const bool one_line = IsOneLinePrefix(word);
+  if (word == "IF" || one_line) {
+    const int kept = DOIt;
+    size_t condition_pos = 0;
+    DOIt = EvalCondition(options, line, &condition_pos) ? 1 : 0;
+    if (DOIt == 1) {
+      LogMsg(v, 9, kIcmIf, kReturnsTrue);
+      if (one_line) {
+        const std::string rest = condition_pos < line.size() ? line.substr(condition_pos) : std::string();
+        LogMsg(v, 9, kRemainingPart, rest);
+        RunIcmCommand(options, rest);
+        DOIt = kept;
+      }
+    } else {
+      LogMsg(v, 9, kIcmIf, kReturnsFalse);
+      if (one_line) DOIt = kept;
+    }
+    return;
+  }
+  if (word == "ELSE") {
+    DOIt = DOIt == 1 ? 0 : 1;
+    LogMsg(v, 9, kIcmElse, DOIt == 1 ? kDoItTrue : kDoItFalse);
+    return;
+  }
+  if (word == "ENDIF") {
+    DOIt = 1;
+    LogMsg(v, 9, kIcmEndif, kDoItTrue);
+    return;
+  }
+  if (DOIt == 1) {
+    RunIcmCommand(options, line);
+  } else {
+    LogMsg(v, 9, kLineSkipped, line);
+  }
+}
+
+void RunIcmCommand(const RunOptions& options, const std::string& line) {
+  RunOptions line_options = options;
+  line_options.Help = 0;
+  line_options.IcmMode = 0;
+  line_options.CompileMode = 0;
+  line_options.DecompileMode = 0;
+  line_options.SwapHeader = 0;
+  FileNames names;
+
+  size_t pos = 0;
+  for (std::string word = NextWord(line, &pos); !word.empty(); word = NextWord(line, &pos)) {
+    if (IsOptionWord(word)) {
+      ReadLineOption(word, &line_options);
+    } else {
+      names.Add(word);
+    }
+  }
+  // /c with two names compiles; with one it starts a nested batch.
+  if (line_options.IcmMode == 1 && names.FCount == 2) {
+    line_options.IcmMode = 0;
+    line_options.CompileMode = 1;
+  }
+  if (line_options.Help == 1) {
+    LogMsg(line_options.Verbose, 3, kHelpFound, "");
+    return;
+  }
+  RunMode(line_options, names, /*grp_traces=*/false);
+}
+
+}  // namespace prask

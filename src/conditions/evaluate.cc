@@ -1,0 +1,122 @@
+#include "src/conditions/evaluate.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+#include "src/conditions/file_tests.h"
+#include "src/conditions/membership.h"
+#include "src/base/text.h"
+#include "src/base/log.h"
+
+namespace prask {
+namespace {
+
+constexpr char kVideoOnlyDos[] = "IF VIDEO only supported with DOS";
+constexpr char kMemberOfFound[] = "IF MEMBER OF found : ";
+constexpr char kUnknownEnvOperator[] = "Unknown ENV operator : ";
+constexpr char kNotImplemented[] = "---NOT IMPLEMENTED---IF";
+constexpr char kFileExists[] = "File exists : ";
+constexpr char kFileNotExists[] = "File not exists : ";
+constexpr char kDirExists[] = "Directory exists : ";
+constexpr char kDirNotExists[] = "Directory not exists : ";
+constexpr char kEnvExists[] = "Environment var exists : ";
+constexpr char kEnvNotExists[] = "Environment var not exists : ";
+constexpr char kUnknownExist[] = "Unknown EXIST - Value : ";
+constexpr char kUnknownNexist[] = "Unknown NEXIST - Value : ";
+constexpr char kIfMemberFound[] = "IFMEMBER found : ";
+constexpr char kIfNMemberFound[] = "IFNMEMBER found : ";
+constexpr char kUnknownIfToken[] = "Unknown IF-Token :";
+
+// The variable's value, empty when it is not set.
+std::string ValueOf(std::string_view name) { return Sys().env->Get(name).value_or(std::string()); }
+
+// IF EXIST / IF NEXIST with the upper-cased kind and operand.
+bool EvalExist(const RunOptions& options, bool negate, const std::string& kind, const std::string& operand) {
+  bool found;
+  const char* found_label;
+  const char* missing_label;
+  if (kind == "FILE" || kind == "DIR") {
+    // DIR does not look at the kind of entry: any existing path will do.
+    found = PathExists(operand);
+    found_label = kind == "FILE" ? kFileExists : kDirExists;
+    missing_label = kind == "FILE" ? kFileNotExists : kDirNotExists;
+  } else if (kind == "ENV") {
+    found = !ValueOf(operand).empty();
+    found_label = kEnvExists;
+    missing_label = kEnvNotExists;
+  } else {
+    LogMsg(options.Verbose, 3, negate ? kUnknownNexist : kUnknownExist, kind);
+    return false;
+  }
+  LogMsg(options.Verbose, 9, found ? found_label : missing_label, operand);
+  return negate ? !found : found;
+}
+
+// The condition of an IF line; *pos stands after the IF.
+bool EvalIfLine(const RunOptions& options, std::string_view line, size_t* pos) {
+  std::string keyword = UpperCase(NextWord(line, pos));
+  if (keyword == "VIDEO" || keyword == "MONITOR") {
+    LogMsg(options.Verbose, 3, kVideoOnlyDos, "");
+    return false;
+  }
+  if (keyword == "MEMBER") {
+    NextWord(line, pos);  // the filler, written OF
+    std::string group = UpperCase(NextWord(line, pos));
+    LogMsg(options.Verbose, 9, kMemberOfFound, group);
+    return IsGroupMember(options, group);
+  }
+  if (keyword == "ENV") {
+    std::string name = UpperCase(NextWord(line, pos));
+    std::string op = NextWord(line, pos);
+    std::string text = UpperCase(NextWord(line, pos));
+    std::string op_upper = UpperCase(op);
+    bool equal = UpperCase(ValueOf(name)) == text;
+    if (op_upper == "=" || op_upper == "==") return equal;
+    if (op_upper == "!=" || op_upper == "<>") return !equal;
+    LogMsg(options.Verbose, 3, kUnknownEnvOperator, op);
+    return false;
+  }
+  if (keyword == "EXIST" || keyword == "NEXIST") {
+    std::string kind = UpperCase(NextWord(line, pos));
+    std::string operand = UpperCase(NextWord(line, pos));
+    return EvalExist(options, keyword == "NEXIST", kind, operand);
+  }
+  LogMsg(options.Verbose, 1, kNotImplemented, keyword);
+  return false;
+}
+
+}  // namespace
+
+bool EvalCondition(const RunOptions& options, std::string_view line, size_t* pos) {
+  std::string first = UpperCase(NextWord(line, pos));
+  if (first == "IF") return EvalIfLine(options, line, pos);
+
+  // One-line prefixes: operands as written, *pos left on the command.
+  if (first == "IFMEMBER" || first == "IFNMEMBER") {
+    std::string group = NextWord(line, pos);
+    bool member_test = first == "IFMEMBER";
+    LogMsg(options.Verbose, 9, member_test ? kIfMemberFound : kIfNMemberFound, group);
+    bool member = IsGroupMember(options, group);
+    return member_test ? member : !member;
+  }
+  if (first == "IFENV" || first == "IFNENV") {
+    std::string name = NextWord(line, pos);
+    std::string text = NextWord(line, pos);
+    bool equal = UpperCase(ValueOf(name)) == UpperCase(text);
+    return first == "IFENV" ? equal : !equal;
+  }
+  if (first == "IFEXISTENV" || first == "IFNEXISTENV") {
+    // Set counts, even with an empty value.
+    bool set = Sys().env->Get(NextWord(line, pos)).has_value();
+    return first == "IFEXISTENV" ? set : !set;
+  }
+  if (first == "IFEXISTFILE" || first == "IFNEXISTFILE") {
+    bool found = PathExists(NextWord(line, pos));
+    return first == "IFEXISTFILE" ? found : !found;
+  }
+  LogMsg(options.Verbose, 3, kUnknownIfToken, first);
+  return false;
+}
+
+}  // namespace prask

@@ -1,0 +1,16 @@
+// IF conditions and one-line condition prefixes.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "src/base/options.h"
+
+namespace prask {
+
+// Evaluates the IF line or one-line prefix `line` from *pos (callers pass 0).
+// Leaves *pos past the words read: after a prefix, on the first character of
+// the command that follows its operands.
+bool EvalCondition(const RunOptions& options, std::string_view line, size_t* pos);
+
+}  // namespace prask

@@ -1,0 +1,14 @@
+// %NAME% expansion.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "src/base/options.h"
+
+namespace prask {
+
+// `text` with every %NAME% replaced by the variable's value and %% by %.
+std::string ExpandEnv(const RunOptions& options, std::string_view text);
+
+}  // namespace prask

@@ -1,0 +1,99 @@
+#include "src/ini/additions.h"
+
+#include "src/base/text.h"
+#include "src/base/log.h"
+
+namespace prask {
+namespace {
+
+constexpr const char* kFlushSectionTrace = "FlushSection : ";
+constexpr const char* kAddAfterDeleteSection = "ADDkeys after DELeteSection found";
+constexpr const char* kAddAfterCommentSection = "ADDkeys after COMmentSection for found";
+
+// True when `text` upper-cased is `upper`.
+bool UpperEquals(std::string_view text, std::string_view upper) {
+  if (text.size() != upper.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (UpperChar(text[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool IsAddingKind(uint8_t kind) {
+  switch (kind) {
+    case AddKey:
+    case AddKeyAnyway:
+    case AddKeyAnywayU:
+    case AddKeyNumeric:
+    case MergeKey:
+    case MergeFKey:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsPending(const CmdNode& node) { return node.Done == 0 && IsAddingKind(node.Kind); }
+
+SectionEnd::SectionEnd(const RunOptions& options, OutputFile& out, const std::string& section, int32_t deleting,
+                       int32_t commenting, NumberKeeper& numbers)
+    : options_(options), out_(out), deleting_(deleting), commenting_(commenting), numbers_(numbers) {
+  LogMsg(options.Verbose, 9, kFlushSectionTrace, section);
+}
+
+void SectionEnd::Add(CmdNode& node) {
+  if (deleting_ != 0 || commenting_ != 0) {
+    // The old header was dropped or commented out: the additions need a
+    // live header of their own.
+    WriteLine(out_, "");
+    WriteLine(out_, node.Section);
+    if (deleting_ != 0) LogMsg(options_.Verbose, 3, kAddAfterDeleteSection, node.Section);
+    if (commenting_ != 0) LogMsg(options_.Verbose, 3, kAddAfterCommentSection, node.Section);
+    deleting_ = 0;
+    commenting_ = 0;
+  }
+  if (node.Kind == AddKeyNumeric) {
+    // A numbered key takes the number after the highest member seen, and
+    // the family's other pending commands count on from it.
+    numbers_.Settle(node);
+    const int32_t number = NextKeyNumber(node.Number);
+    numbers_.RaiseFamily(node, number);
+    numbers_.Settle(node);
+    WriteLine(out_, node.Key + std::to_string(number) + "=" + node.Value);
+  } else {
+    WriteLine(out_, node.Key + "=" + node.Value);
+  }
+  node.Done = 1;
+}
+
+void StartNewSection(OutputFile& out, const CmdNode& node, PassState& state) {
+  state.CurrentSection = UpperCase(node.Section);
+  if (state.FirstSection != 0) {
+    state.FirstSection = 0;
+  } else {
+    WriteLine(out, "");
+  }
+  WriteLine(out, node.Section);
+}
+
+void FlushSection(const RunOptions& options, OutputFile& out, CmdNode* first, const std::string& section,
+                  int32_t deleting, int32_t commenting) {
+  SectionEnd end(options, out, section, deleting, commenting, PlainNumbers());
+  for (CmdNode* node = first; node != nullptr; node = node->Next) {
+    if (IsPending(*node) && UpperEquals(node->Section, section)) end.Add(*node);
+  }
+}
+
+void WriteNewSections(const RunOptions& options, OutputFile& out, PassState& state) {
+  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
+    if (!IsPending(*node)) continue;
+    StartNewSection(out, *node, state);
+    // Newer commands of a section come first in the list, so the flush from
+    // the section's newest pending command reaches all of them.
+    FlushSection(options, out, node, state.CurrentSection, 0, 0);
+  }
+}
+
+}  // namespace prask

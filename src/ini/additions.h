@@ -1,0 +1,63 @@
+// Additions at section ends: the adding commands that no line satisfied are
+// written as new key lines when their section ends, and under new headers at
+// the end of the file when their section never occurred.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "src/ini/numbered_keys.h"
+#include "src/ini/pass.h"
+#include "src/ini/command_store.h"
+#include "src/base/options.h"
+
+namespace prask {
+
+// True for the kinds that add a key when it is missing: AddKey,
+// AddKeyAnyway, AddKeyAnywayU, AddKeyNumeric, MergeKey, MergeFKey.
+bool IsAddingKind(uint8_t kind);
+
+// True for a command of an adding kind that has not acted yet.
+bool IsPending(const CmdNode& node);
+
+// Writes every pending adding command from `first` to the end of the list
+// (towards older commands) whose Section, upper-cased, equals `section` as a
+// key line, and marks it done. With `deleting` or `commenting` set (the
+// section that ends was deleted or commented), the command's own Section is
+// written first as a new header after an empty line, once, with a level-3
+// message. Traces "FlushSection : " at level 9.
+void FlushSection(const RunOptions& options, OutputFile& out, CmdNode* first, const std::string& section,
+                  int32_t deleting, int32_t commenting);
+
+// At the end of the input: writes a new section for every command still
+// pending, newest first, each with the pending commands of its section. Sets
+// CurrentSection and FirstSection of `state`.
+void WriteNewSections(const RunOptions& options, OutputFile& out, PassState& state);
+
+// The additions at the end of one section, as FlushSection writes them;
+// shared by the walk over the list and the command index. Construction
+// traces "FlushSection : " with `section`.
+class SectionEnd {
+ public:
+  SectionEnd(const RunOptions& options, OutputFile& out, const std::string& section, int32_t deleting,
+             int32_t commenting, NumberKeeper& numbers);
+  // Writes the pending command `node` of the section (after the new header
+  // the first one needs, if any) and marks it done.
+  void Add(CmdNode& node);
+
+ private:
+  const RunOptions& options_;
+  OutputFile& out_;
+  int32_t deleting_;
+  int32_t commenting_;
+  NumberKeeper& numbers_;
+};
+
+// Starts the new section of the pending command `node` at the end of the
+// file: CurrentSection of `state` becomes its Section upper-cased, and its
+// Section is written as written, after an empty line unless nothing has
+// been written before (FirstSection).
+void StartNewSection(OutputFile& out, const CmdNode& node, PassState& state);
+
+}  // namespace prask

@@ -1,0 +1,25 @@
+// One CMD command: optional ?, the command character, [section]key=value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "src/base/options.h"
+
+namespace prask {
+
+struct CmdParts {
+  std::string section;
+  std::string key;
+  std::string value;
+};
+
+// Cuts `text` (right-trimmed first) into the section up to and including the
+// first ], the key up to the first = after it, and the value after that =.
+CmdParts SplitCmdLine(const RunOptions& options, std::string_view text);
+
+// Parses `text`, traces its three parts at level 9 and hands them to
+// AddCommand.
+void ParseCmdLine(const RunOptions& options, std::string_view text);
+
+}  // namespace prask

@@ -1,0 +1,123 @@
+#include "src/ini/cmd_reader.h"
+
+#include <memory>
+
+#include "platform/platform.h"
+#include "src/conditions/evaluate.h"
+#include "src/conditions/expand.h"
+#include "src/ini/cmd_parser.h"
+#include "src/ini/command_store.h"
+#include "src/base/text.h"
+#include "src/base/log.h"
+
+namespace prask {
+namespace {
+
+constexpr char kCmdFile[] = "CMD-File  : ";
+constexpr char kCantOpen[] = "Can't open CMD-File: ";
+constexpr char kCantRead[] = "Can't read CMD-File: ";
+constexpr char kProblem[] = "Problem: ";
+constexpr char kIsComment[] = "Is comment";
+constexpr char kIsIf[] = "Is IF";
+constexpr char kIfReturns1[] = "IF returns 1";
+constexpr char kIfReturns0[] = "IF returns 0";
+constexpr char kRemainingPart[] = "Remaining part: ";
+constexpr char kNormalCommand[] = "Normal command";
+constexpr char kElseNow0[] = "ELSE, now 0";
+constexpr char kElseNow1[] = "ELSE, now 1";
+constexpr char kEndifNow1[] = "ENDIF, now 1 again";
+
+// A CMD line is read into a 1024-byte buffer: 1022 bytes, the line feed and
+// the terminating NUL.
+constexpr size_t kMaxLine = 1022;
+
+bool IsPrefix(const std::string& word) {
+  static const char* const kPrefixes[] = {"IFMEMBER", "IFNMEMBER",  "IFENV",       "IFNENV",
+                                          "IFEXISTENV", "IFNEXISTENV", "IFEXISTFILE", "IFNEXISTFILE"};
+  for (const char* prefix : kPrefixes) {
+    if (word == prefix) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadCmdFile(const RunOptions& options, const std::string& name) {
+  FreeCommands();
+  int active = 1;
+  std::unique_ptr<LineReader> reader;
+  if (!Sys().fs->OpenLines(name, &reader).ok) {
+    LogMsg(options.Verbose, 1, kCantOpen, name);
+    return false;
+  }
+  std::string raw;
+  for (;;) {
+    if (!reader->ReadLine(&raw)) {
+      // A file that cannot be read to its end must not pass for a shorter
+      // one: the caller is told, and edits nothing.
+      Status status = reader->status();
+      if (!status.ok) {
+        LogMsg(options.Verbose, 1, kCantRead, name);
+        LogMsg(options.Verbose, 1, kProblem, status.error);
+        return false;
+      }
+      break;
+    }
+    // A line too long for the buffer ends the reading, silently; the bytes
+    // after a NUL are counted, as they fill the buffer too.
+    if (raw.size() > kMaxLine) break;
+    size_t nul = raw.find('\0');
+    if (nul != std::string::npos) raw.resize(nul);
+    LogMsg(options.Verbose, 5, kCmdFile, raw);
+    // Every line is expanded, skipped ones too, so their messages show.
+    std::string line = ltrim(ExpandEnv(options, raw));
+    size_t pos = 0;
+    std::string word = UpperCase(NextWord(line, &pos));
+    if (line.empty() || line[0] == ';') {
+      LogMsg(options.Verbose, 9, kIsComment);
+      continue;
+    }
+    bool prefix = IsPrefix(word);
+    if (prefix || word == "IF") {
+      int remembered = active;
+      LogMsg(options.Verbose, 9, kIsIf);
+      // Evaluated whatever the active flag: an IF replaces the state, and a
+      // one-line condition acts inside a skipped block as well.
+      pos = 0;
+      if (EvalCondition(options, line, &pos)) {
+        LogMsg(options.Verbose, 9, kIfReturns1);
+        active = 1;
+        if (prefix) {
+          std::string remainder = line.substr(pos < line.size() ? pos : line.size());
+          LogMsg(options.Verbose, 9, kRemainingPart, remainder);
+          LogMsg(options.Verbose, 9, kNormalCommand);
+          ParseCmdLine(options, remainder);
+          active = remembered;
+        }
+      } else {
+        LogMsg(options.Verbose, 9, kIfReturns0);
+        active = 0;
+        if (prefix) active = remembered;
+      }
+      continue;
+    }
+    if (word == "ELSE") {
+      LogMsg(options.Verbose, 9, active == 1 ? kElseNow0 : kElseNow1);
+      active = active == 1 ? 0 : 1;
+      continue;
+    }
+    if (word == "ENDIF") {
+      LogMsg(options.Verbose, 9, kEndifNow1);
+      active = 1;
+      continue;
+    }
+    if (active == 1) {
+      LogMsg(options.Verbose, 9, kNormalCommand);
+      ParseCmdLine(options, line);
+    }
+  }
+  LogMsg(options.Verbose, 5, kCmdFile, name);
+  return true;
+}
+
+}  // namespace prask

@@ -1,0 +1,96 @@
+// Key-line commands: a key line is cut into key and value, the stored
+// commands are searched, newest first, for the one that decides what becomes
+// of the line, and its action writes the line unchanged, changed, commented
+// or not at all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "src/ini/numbered_keys.h"
+#include "src/ini/command_store.h"
+#include "src/base/options.h"
+
+namespace prask {
+
+// The key and value of a key line.
+struct KeyLineParts {
+  std::string ActKey;  // before the first "=", without blanks and tabs around it
+  std::string ActVal;  // after the first "=", without leading blanks and tabs
+};
+
+// Cuts `line`, trimmed at both ends, at its first "=": Font = Helv Bold gives
+// ActKey Font and ActVal Helv Bold; a line without "=" is all key.
+KeyLineParts SplitKeyLine(std::string_view line);
+
+// SplitKeyLine into *parts, reusing the storage of its texts.
+void SplitKeyLine(std::string_view line, KeyLineParts* parts);
+
+// When a candidate's value lets it decide the line.
+enum class ValueTest : uint8_t {
+  kAny,              // always
+  kExact,            // Value equals ActVal byte for byte
+  kUpper,            // Value equals ActVal upper-cased
+  kUpperAndNotDone,  // as kUpper, and the command has not acted yet
+};
+
+// How a kind of command takes part in the key-line search: whether it is a
+// candidate at all (section commands act at headers, never here), whether
+// its key also matches the numbered members of its Key, and its value test.
+// Null for a number that is no kind.
+struct KindSearch {
+  bool candidate;
+  bool family;
+  ValueTest test;
+};
+const KindSearch* SearchOf(uint8_t kind);
+
+// True for the kinds whose action leaves no live key line behind (the
+// delete and comment kinds).
+bool RemovesLiveKey(uint8_t kind);
+
+// True for the kinds that bring a commented header of their section back to
+// life while they are pending: the uncomment kinds and the adding kinds.
+bool RevivesCommentedHeader(uint8_t kind);
+
+// The key of the commented key line split into `parts` as the uncomment
+// commands compare it: ActKey without its ";" and then without trailing
+// blanks and tabs. Blanks between the ";" and the key stay.
+std::string_view CommentedKey(const KeyLineParts& parts);
+
+// The command that decides the key line `line` (split into `parts`) of
+// `section` (upper-cased), or null. Walks CommandList from the newest
+// command; the first candidate whose kind's value test passes wins. Raises
+// the counts of the numbered-key commands it meets and traces at level 9 as
+// it goes.
+CmdNode* FindDecidingCommand(const RunOptions& options, const std::string& section, const KeyLineParts& parts,
+                             const std::string& line);
+
+// One step of that search, for a command `node` of the line's section:
+// true when it decides the line. Traces (level 9) and raises counts through
+// `numbers` exactly as the search does for every command of the section it
+// meets, so a search over the section's own commands, newest first, gives
+// the same choice, effects and messages as the walk over the whole list.
+bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts& parts, std::string_view line,
+                    NumberKeeper& numbers);
+
+// The level-9 trace of a key line and its parts.
+void TraceKeyLine(const RunOptions& options, std::string_view line, const KeyLineParts& parts);
+
+// Carries out `node`, the command that decides the key line `line` of
+// `section` (null: none does, and the line is written unchanged): writes
+// zero or one line to `out`, may mark commands done and counts the line as
+// a member of its family where it stays a live key. A deciding
+// UCommentSection command is an internal error: "Internal error:" at level 0
+// and EndProgram(4).
+void CarryOutKeyLine(const RunOptions& options, OutputFile& out, CmdNode* node, const KeyLineParts& parts,
+                     const std::string& line, const std::string& section, NumberKeeper& numbers);
+
+// Handles the key line `line` of `section` (upper-cased) with the walk over
+// CommandList: SplitKeyLine, TraceKeyLine, FindDecidingCommand,
+// CarryOutKeyLine.
+void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line, const std::string& section);
+
+}  // namespace prask

@@ -1,0 +1,114 @@
+#include "src/ini/numbered_keys.h"
+
+#include <limits>
+
+#include "src/base/text.h"
+#include "src/base/log.h"
+
+namespace prask {
+namespace {
+
+constexpr char kGetNumTrace[] = "GetNum returns : ";
+constexpr char kSNumTrace[] = "SNum returns :";
+constexpr char kAddKeyNumericTrace[] = "Addkeynumeric:";
+
+// The largest number a key can carry, one below the 32-bit maximum so that
+// the member written after it still fits.
+constexpr int32_t kMaxKeyNumber = std::numeric_limits<int32_t>::max() - 1;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Where the run of digits at the end of `key` begins (key.size() when none).
+size_t TrailingDigitsStart(std::string_view key) {
+  size_t start = key.size();
+  while (start > 0 && IsDigit(key[start - 1])) --start;
+  return start;
+}
+
+// The value of `digits`, clamped at every step so that a run of any length
+// never overflows.
+int32_t DigitsValue(std::string_view digits) {
+  int64_t value = 0;
+  for (char c : digits) {
+    value = value * 10 + (c - '0');
+    if (value > kMaxKeyNumber) value = kMaxKeyNumber;
+  }
+  return static_cast<int32_t>(value);
+}
+
+std::string FamilyName(std::string_view key) { return UpperCase(WithoutNumber(key)); }
+
+class PlainNumberKeeper : public NumberKeeper {
+ public:
+  void RaiseFamily(const CmdNode& node, int32_t n) override { RaiseKeyNumber(node.Section, node.Key, n); }
+  void CountMember(const std::string& section, std::string_view act_key) override {
+    CountFamilyMember(section, act_key);
+  }
+  void Settle(CmdNode&) override {}
+};
+
+}  // namespace
+
+int32_t KeyNumber(std::string_view key) { return DigitsValue(key.substr(TrailingDigitsStart(key))); }
+
+// The digits become blanks, which the trim then takes with any blanks
+// before them.
+std::string_view WithoutNumber(std::string_view key) {
+  size_t end = TrailingDigitsStart(key);
+  while (end > 0 && IsBlank(key[end - 1])) --end;
+  return key.substr(0, end);
+}
+
+NumberKeeper& PlainNumbers() {
+  static PlainNumberKeeper keeper;
+  return keeper;
+}
+
+int32_t GetNum(const RunOptions& options, std::string_view key) {
+  std::string_view digits = key.substr(TrailingDigitsStart(key));
+  LogMsg(options.Verbose, 9, kGetNumTrace, digits);
+  return DigitsValue(digits);
+}
+
+std::string SNum(const RunOptions& options, std::string_view key) {
+  std::string result = FamilyName(key);
+  LogMsg(options.Verbose, 9, kSNumTrace, result);
+  return result;
+}
+
+int32_t NextKeyNumber(int32_t number) {
+  return number >= std::numeric_limits<int32_t>::max() ? number : number + 1;
+}
+
+void RaiseKeyNumber(std::string_view section, std::string_view key, int32_t n) {
+  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
+    if (node->Done != 0 || node->Kind != AddKeyNumeric) continue;
+    if (!EqualUpper(node->Section, section) || node->Key != key) continue;
+    if (n >= node->Number) node->Number = n;
+  }
+}
+
+void CountFamilyMember(std::string_view section, std::string_view act_key) {
+  const int32_t number = KeyNumber(act_key);
+  const std::string family = FamilyName(act_key);
+  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
+    if (node->Done != 0 || node->Kind != AddKeyNumeric || !EqualUpper(node->Section, section)) continue;
+    if (!EqualUpper(node->Key, act_key) && UpperCase(node->Key) != family) continue;
+    if (number >= node->Number) node->Number = number;
+  }
+}
+
+std::string AddKeyNumericAction(const RunOptions& options, CmdNode* node, const std::string& line,
+                                const std::string& act_key, NumberKeeper& numbers) {
+  LogMsg(options.Verbose, 9, kAddKeyNumericTrace, line);
+  // Done first: the node itself is then left out of the raise of its family
+  // and takes the number on its own below.
+  numbers.Settle(*node);
+  node->Done = 1;
+  numbers.RaiseFamily(*node, GetNum(options, act_key));
+  int32_t number = GetNum(options, act_key);
+  if (number > node->Number) node->Number = number;
+  return line;
+}
+
+}  // namespace prask

@@ -1,0 +1,75 @@
+#include <string>
+
+#include "src/ini/additions.h"
+#include "src/ini/search_index.h"
+#include "src/ini/key_actions.h"
+#include "src/ini/replacements.h"
+#include "src/ini/command_store.h"
+#include "src/base/text.h"
+
+namespace prask {
+namespace {
+
+// Every question answered by walking CommandList, or ReplaceList, from its
+// first node.
+class PlainWalk : public CommandSearch {
+ public:
+  void EnterSection(const std::string& section) override { section_ = section; }
+
+  void ReplaceLine(const RunOptions& options, std::string_view* line) override {
+    line_ = prask::ReplaceLine(options, *line, section_);
+    *line = line_;
+  }
+
+  const CmdNode* SectionCommand() override {
+    for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
+      if ((node->Kind == DeleteSection || node->Kind == CommentSection) && EqualUpper(node->Section, section_)) {
+        return node;
+      }
+    }
+    return nullptr;
+  }
+
+  bool RevivesSection() override {
+    for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
+      if (node->Done == 0 && RevivesCommentedHeader(node->Kind) && EqualUpper(node->Section, section_)) return true;
+    }
+    return false;
+  }
+
+  bool UncommentsKeyLine(std::string_view line) override {
+    const KeyLineParts parts = SplitKeyLine(line);
+    const std::string_view act_key = CommentedKey(parts);
+    for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
+      if (node->Done != 0 || !EqualUpper(node->Section, section_)) continue;
+      if (node->Kind == UCommentSection) return true;
+      if (node->Kind == UCommentKey && EqualUpper(node->Key, act_key)) return true;
+      if (node->Kind == UCommentKeyVal && EqualUpper(node->Key, act_key) && EqualUpper(node->Value, parts.ActVal)) {
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) override {
+    prask::HandleKeyLine(options, out, std::string(line), section_);
+  }
+
+  void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) override {
+    prask::FlushSection(options, out, CommandList, section_, deleting, commenting);
+  }
+
+  void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) override {
+    prask::WriteNewSections(options, out, state);
+  }
+
+ private:
+  std::string section_;
+  std::string line_;  // the line ReplaceLine gave
+};
+
+}  // namespace
+
+std::unique_ptr<CommandSearch> MakePlainWalk() { return std::make_unique<PlainWalk>(); }
+
+}  // namespace prask

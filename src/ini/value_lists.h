@@ -1,0 +1,33 @@
+// Value lists: >, / and < edit the list of values of a key in place.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "src/ini/command_store.h"
+#include "src/base/options.h"
+
+namespace prask {
+
+// The position (from 1) at which `element` starts as a whole element of
+// `list` (elements separated by a comma or a blank), or 0. The comparison is
+// exact; callers upper-case both sides. The scan resumes right after the
+// character where a comparison failed, without going back to the next
+// separator, so an element that follows one matching only a leading part of
+// `element` (AB in A,AB), an element after two separators in a row (y in
+// "x, y") and an element after a separator in the first place stay unseen.
+// An empty element is never found.
+size_t FindListValue(std::string_view list, std::string_view element);
+
+// The MergeKey, MergeFKey and StripKey actions on the key line `line` with
+// value `act_val` that chose `node`: each traces, sets Done where it must and
+// returns the one line to write.
+std::string MergeKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
+                           const std::string& act_val);
+std::string MergeFKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
+                            const std::string& act_val);
+std::string StripKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
+                           const std::string& act_val);
+
+}  // namespace prask

@@ -1,0 +1,384 @@
+#include "src/progman/gri_to_grp.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "src/progman/grp_format.h"
+#include "src/base/text.h"
+#include "src/base/exit.h"
+#include "src/base/log.h"
+
+namespace prask {
+namespace {
+
+// A GRI text is read in pieces of at most this many bytes.
+constexpr size_t kGriPieceSize = 254;
+
+constexpr char kGriHeaderSection[] = "[Group Info]";
+
+// Messages about the GRI text (standard output).
+constexpr char kInvalidDisplayHead[] = "Invalid Display=<";
+constexpr char kInvalidDisplayTail[] = "> in header\n";
+constexpr char kInvalidHeaderKey[] = "Invalid key found in header <";
+constexpr char kInvalidItemKey[] = "Invalid key found in Icon <";
+constexpr char kKeyOutsideSection[] = "Key outside of any section <";
+constexpr char kNameTail[] = ">\n";
+constexpr char kCommandWithSwap[] = "Key <Command> found, but /s command in commandline\n";
+constexpr char kTitleWithoutSwap[] = "Key <IconTitle found>, but no /s command in commandline\n";
+
+// Progress messages (level 5).
+constexpr char kLogGrpName[] = "GRP-CO-GRP: ";
+constexpr char kLogGriName[] = "GRP-CO-GRI: ";
+
+// Failures.
+constexpr char kCantOpenGri[] = "Can't open GRI-File\n";
+constexpr char kNoMemoryForItem[] = "Not enough memory";
+constexpr char kNoMemoryForValue[] = "Out of memory\n";
+constexpr char kNoMemoryForImage[] = "Not enough memory to create GRP file\n";
+constexpr char kTooLargeHead[] = "GRP file too large, not written <";
+constexpr char kCantCreateOutHead[] = "Can't create outfile <";
+constexpr char kWriteFailed[] = "Write file failed: ";
+constexpr char kProblem[] = "Problem: ";
+
+constexpr int kExitNoMemory = 1;
+constexpr int kExitCantCreate = 2;
+
+// The window a group gets when the GRI text gives it no size: room for a
+// row of up to eight icons, one more row for every further eight.
+constexpr int kIconCellWidth = 80;
+constexpr int kIconsPerRow = 8;
+constexpr int kWideWindowWidth = 640;
+constexpr int kIconRowHeight = 93;
+
+enum class Section { kNone, kHeader, kItem };
+
+// The reading state of one GRI text.
+class GriReader {
+ public:
+  GriReader(bool swap_header, GriGroup* group, std::string* messages)
+      : swap_header_(swap_header), group_(group), messages_(messages) {}
+
+  // Takes one piece of a line, at most kGriPieceSize bytes.
+  void Piece(std::string_view piece, bool* creating_item) {
+    if (piece.empty() || piece[0] == ';') return;
+    if (piece[0] == '[') {
+      // Only the first [Group Info] is the header: the decompiler writes it
+      // first, and a later one is the section of an item of that name.
+      if (!header_seen_ && EqualUpper(piece, kGriHeaderSection)) {
+        header_seen_ = true;
+        section_ = Section::kHeader;
+      } else {
+        *creating_item = true;
+        group_->Items.emplace_back();
+        *creating_item = false;
+        StartItem(piece.size() >= 2 ? piece.substr(1, piece.size() - 2) : std::string_view());
+        section_ = Section::kItem;
+      }
+      return;
+    }
+    size_t equal = piece.find('=');
+    std::string_view key = piece.substr(0, equal);
+    std::string_view value = equal == std::string_view::npos ? std::string_view() : piece.substr(equal + 1);
+    switch (section_) {
+      case Section::kNone: messages_->append(kKeyOutsideSection).append(key).append(kNameTail); break;
+      case Section::kHeader: HeaderKey(key, value); break;
+      case Section::kItem: ItemKey(key, value); break;
+    }
+  }
+
+ private:
+  void StartItem(std::string_view name) {
+    GriItem& item = group_->Items.back();
+    if (swap_header_) {
+      item.Command = std::string(name);
+    } else {
+      item.Title = std::string(name);
+    }
+  }
+
+  void HeaderKey(std::string_view key, std::string_view value) {
+    if (EqualUpper(key, "DISPLAY")) {
+      for (int show = 0; show < kGrpShowCommandCount; ++show) {
+        if (EqualUpper(value, kGrpShowCommandNames[show])) {
+          group_->ShowCommand = static_cast<uint16_t>(show);
+          return;
+        }
+      }
+      messages_->append(kInvalidDisplayHead).append(value).append(kInvalidDisplayTail);
+    } else if (EqualUpper(key, "UpperLeftX")) {
+      group_->WindowLeft = Number(value);
+    } else if (EqualUpper(key, "UpperLeftY")) {
+      group_->WindowTop = Number(value);
+    } else if (EqualUpper(key, "LowerRightX")) {
+      group_->WindowRight = Number(value);
+    } else if (EqualUpper(key, "LowerRightY")) {
+      group_->WindowBottom = Number(value);
+    } else if (EqualUpper(key, "PosX")) {
+      group_->MinimizedX = Number(value);
+    } else if (EqualUpper(key, "PosY")) {
+      group_->MinimizedY = Number(value);
+    } else if (EqualUpper(key, "PRGName")) {
+      group_->Name = std::string(value);
+    } else {
+      messages_->append(kInvalidHeaderKey).append(key).append(kNameTail);
+    }
+  }
+
+  void ItemKey(std::string_view key, std::string_view value) {
+    GriItem& item = group_->Items.back();
+    if (EqualUpper(key, "IconFile")) {
+      item.IconFile = std::string(value);
+    } else if (EqualUpper(key, "Path")) {
+      item.WorkDir = std::string(value);
+    } else if (EqualUpper(key, "EXEDir")) {
+      item.ExeDir = std::string(value);
+    } else if (EqualUpper(key, "Command")) {
+      if (swap_header_) messages_->append(kCommandWithSwap);
+      item.Command = std::string(value);
+    } else if (EqualUpper(key, "IconTitle")) {
+      if (!swap_header_) messages_->append(kTitleWithoutSwap);
+      item.Title = std::string(value);
+    } else if (EqualUpper(key, "IconPosX")) {
+      item.IconX = Number(value);
+    } else if (EqualUpper(key, "IconPosY")) {
+      item.IconY = Number(value);
+    } else if (EqualUpper(key, "IconNr")) {
+      item.IconIndex = Number(value);
+    } else if (EqualUpper(key, "ShortCut")) {
+      item.HotKey = GriNumber(std::string(value));
+    } else if (EqualUpper(key, "Minimized")) {
+      item.Minimized = value == "1";
+    } else {
+      messages_->append(kInvalidItemKey).append(key).append(kNameTail);
+    }
+  }
+
+  static int16_t Number(std::string_view value) { return AsSigned(GriNumber(std::string(value))); }
+
+  bool swap_header_;
+  GriGroup* group_;
+  std::string* messages_;
+  Section section_ = Section::kNone;
+  bool header_seen_ = false;
+};
+
+uint16_t OffsetWord(size_t offset) { return static_cast<uint16_t>(offset & 0xFFFFu); }
+
+// Appends a tag head and returns where it stands.
+size_t AppendTag(std::string* image, uint16_t kind, uint16_t item, size_t size) {
+  size_t pos = image->size();
+  image->append(kGrpTagHeadSize, '\0');
+  GrpTag tag;
+  tag.Kind = kind;
+  tag.Item = item;
+  tag.Size = OffsetWord(size);
+  WriteGrpTag(tag, pos, image);
+  return pos;
+}
+
+void AppendString(std::string* image, std::string_view text) {
+  image->append(text);
+  image->push_back('\0');
+}
+
+bool HasTags(const GriItem& item) { return item.HotKey != 0 || item.Minimized || !item.WorkDir.empty(); }
+
+// With /b the old group file stays under its backup name, unless that name
+// is taken already; a failure to make it is not reported.
+void KeepGrpBackup(const std::string& grp) {
+  std::string backup = GrpBackupName(grp);
+  if (backup.empty() || Sys().fs->Exists(backup)) return;
+  if (Sys().fs->Link(grp, backup).ok) return;
+  Sys().fs->Copy(grp, backup);
+}
+
+}  // namespace
+
+GriReadStatus ReadGriLines(const std::vector<std::string>& lines, bool swap_header, GriGroup* group,
+                           std::string* messages) {
+  bool creating_item = false;
+  try {
+    GriReader reader(swap_header, group, messages);
+    for (const std::string& line : lines) {
+      std::string_view rest = line;
+      do {
+        std::string_view piece = rest.substr(0, kGriPieceSize);
+        rest.remove_prefix(piece.size());
+        piece = piece.substr(0, piece.find('\0'));
+        reader.Piece(piece, &creating_item);
+      } while (!rest.empty());
+    }
+  } catch (const std::bad_alloc&) {
+    return creating_item ? GriReadStatus::kNoMemoryForItem : GriReadStatus::kNoMemoryForValue;
+  }
+  return GriReadStatus::kOk;
+}
+
+uint16_t GriNumber(const std::string& text) {
+  long value = std::strtol(text.c_str(), nullptr, 10);
+  return static_cast<uint16_t>(static_cast<unsigned long>(value) & 0xFFFFu);
+}
+
+GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image) {
+  try {
+    const size_t items = group.Items.size();
+    const size_t slots = std::max<size_t>(items, 1);
+
+    GrpHeader header;
+    header.ShowCommand = static_cast<uint16_t>(group.ShowCommand & 0xFFu);
+    header.WindowLeft = group.WindowLeft;
+    header.WindowTop = group.WindowTop;
+    header.WindowRight = group.WindowRight;
+    header.WindowBottom = group.WindowBottom;
+    if (header.WindowRight == 0 && header.WindowBottom == 0 && items > 0) {
+      long right = items < static_cast<size_t>(kIconsPerRow + 1) ? kIconCellWidth * static_cast<long>(items)
+                                                                 : kWideWindowWidth;
+      long bottom = kIconRowHeight * (static_cast<long>(items / kIconsPerRow) + 1);
+      header.WindowRight = AsSigned(static_cast<uint16_t>(right & 0xFFFF));
+      header.WindowBottom = AsSigned(static_cast<uint16_t>(bottom & 0xFFFF));
+    }
+    header.MinimizedX = group.MinimizedX;
+    header.MinimizedY = group.MinimizedY;
+    header.ItemCount = OffsetWord(slots);
+
+    if (kGrpItemTableOffset + 2 * slots >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
+    std::string& out = *image;
+    out.assign(kGrpItemTableOffset + 2 * slots, '\0');
+    header.NameOffset = OffsetWord(out.size());
+    AppendString(&out, group.Name);
+    out.push_back('\0');
+
+    bool any_tags = false;
+    for (size_t i = 0; i < items; ++i) {
+      // Offsets are 16-bit words: stop before any could wrap.
+      if (out.size() >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
+      const GriItem& item = group.Items[i];
+      size_t record_pos = out.size();
+      PutWord(&out, kGrpItemTableOffset + 2 * i, OffsetWord(record_pos));
+      out.append(kGrpItemSize, '\0');
+      GrpItem record;
+      record.IconX = item.IconX;
+      record.IconY = item.IconY;
+      record.IconIndex = item.IconIndex;
+      record.TitleOffset = OffsetWord(out.size());
+      AppendString(&out, item.Title);
+      record.CommandOffset = OffsetWord(out.size());
+      if (item.Command) out.append(item.ExeDir);
+      AppendString(&out, item.Command ? *item.Command : std::string());
+      if (!item.IconFile.empty()) {
+        record.IconPathOffset = OffsetWord(out.size());
+        AppendString(&out, item.IconFile);
+      }
+      WriteGrpItem(record, record_pos, &out);
+      any_tags = any_tags || HasTags(item);
+    }
+    header.GroupSize = OffsetWord(out.size());
+
+    if (any_tags) {
+      AppendTag(&out, kGrpTagStart, kGrpTagNoItem, kGrpStartTagSize);
+      out.append(kGrpIdentifier, kGrpIdentifierSize);
+      for (size_t i = 0; i < items; ++i) {
+        const GriItem& item = group.Items[i];
+        uint16_t slot = OffsetWord(i);
+        if (item.HotKey != 0) {
+          AppendTag(&out, kGrpTagHotKey, slot, kGrpHotKeyTagSize);
+          out.append(2, '\0');
+          PutWord(&out, out.size() - 2, item.HotKey);
+        }
+        if (item.Minimized) AppendTag(&out, kGrpTagMinimized, slot, kGrpTagHeadSize);
+        if (!item.WorkDir.empty()) {
+          AppendTag(&out, kGrpTagPath, slot, kGrpTagHeadSize + item.WorkDir.size() + 1);
+          AppendString(&out, item.WorkDir);
+        }
+        if (out.size() >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
+      }
+      AppendTag(&out, kGrpTagEnd, kGrpTagNoItem, 0);
+    }
+    if (out.size() >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
+
+    WriteGrpHeader(header, &out);
+    PutWord(&out, kGrpChecksumOffset, GrpChecksum(out));
+  } catch (const std::bad_alloc&) {
+    return GrpBuildStatus::kNoMemory;
+  }
+  return GrpBuildStatus::kOk;
+}
+
+std::string GrpBackupName(const std::string& grp) {
+  if (grp.empty() || grp.back() == 'b') return std::string();
+  std::string backup = grp;
+  backup.back() = 'b';
+  return backup;
+}
+
+bool CompileGri(const RunOptions& options, const std::string& grp, const std::string& gri) {
+  LogMsg(options.Verbose, 5, kLogGrpName, grp);
+  LogMsg(options.Verbose, 5, kLogGriName, gri);
+  Console& console = *Sys().console;
+
+  std::unique_ptr<LineReader> reader;
+  if (!Sys().fs->OpenLines(gri, &reader).ok) {
+    console.Out(kCantOpenGri);
+    return false;
+  }
+  GriGroup group;
+  std::string messages;
+  GriReadStatus read_status = GriReadStatus::kOk;
+  bool read_ok = true;
+  try {
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader->ReadLine(&line)) lines.push_back(line);
+    // A text cut short by a read error would make a group that lost items.
+    read_ok = reader->status().ok;
+    if (read_ok) read_status = ReadGriLines(lines, options.SwapHeader != 0, &group, &messages);
+  } catch (const std::bad_alloc&) {
+    read_status = GriReadStatus::kNoMemoryForValue;
+  }
+  console.Out(messages);
+  if (!read_ok) {
+    console.Out(kCantOpenGri);
+    return false;
+  }
+  if (read_status == GriReadStatus::kNoMemoryForItem) {
+    console.Out(kNoMemoryForItem);
+    EndProgram(kExitNoMemory);
+  }
+  if (read_status == GriReadStatus::kNoMemoryForValue) {
+    console.Out(kNoMemoryForValue);
+    EndProgram(kExitNoMemory);
+  }
+
+  std::string image;
+  switch (BuildGrpImage(group, &image)) {
+    case GrpBuildStatus::kNoMemory:
+      console.Out(kNoMemoryForImage);
+      EndProgram(kExitNoMemory);
+    case GrpBuildStatus::kTooLarge:
+      console.Out(kTooLargeHead + grp + kNameTail);
+      return false;
+    case GrpBuildStatus::kOk:
+      break;
+  }
+
+  if (options.Backup) KeepGrpBackup(grp);
+  std::unique_ptr<Replacement> replacement;
+  if (!Sys().fs->BeginReplace(grp, &replacement).ok) {
+    console.Out(kCantCreateOutHead + grp + kNameTail);
+    EndProgram(kExitCantCreate);
+  }
+  Status status = replacement->out().Write(image);
+  if (status.ok) status = replacement->Commit();
+  if (!status.ok) {
+    LogMsg(options.Verbose, 1, kWriteFailed, grp);
+    LogMsg(options.Verbose, 1, kProblem, status.error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace prask

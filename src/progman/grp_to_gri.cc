@@ -1,0 +1,245 @@
+#include "src/progman/grp_to_gri.h"
+
+#include <memory>
+
+#include "platform/platform.h"
+#include "src/base/log.h"
+
+namespace prask {
+namespace {
+
+// The comment block that opens every GRI text.
+constexpr char kGriCommentLine[] = ";";
+constexpr char kGriCreatedBy[] = "; Created by Tollamer V";
+constexpr int kGriToolMajor = 2;
+constexpr char kGriToolMinor[] = "00";
+constexpr char kGriDecompiledAt[] = "; Decompiled at ";
+constexpr char kGriSourceFile[] = "; Source File <";
+constexpr char kGriHeaderSection[] = "[Group Info]";
+
+// Progress messages (level 5).
+constexpr char kLogGrpName[] = "GRP-DC-GRP: ";
+constexpr char kLogGriName[] = "GRP-DC-GRI: ";
+constexpr char kLogOriginalEntry[] = "Originalentry: ";
+constexpr char kLogExePart[] = "EXE-Part     : ";
+constexpr char kLogParameter[] = "Parameter    : ";
+constexpr char kLogDrive[] = "   ->   Drive: ";
+constexpr char kLogDir[] = "   ->   dir  : ";
+constexpr char kLogFileName[] = "   ->   FName: ";
+constexpr char kLogExt[] = "   ->   Ext  : ";
+
+// Failures.
+constexpr char kCantCreateOutput[] = "GRP-DC    : Can't create outputfile :";
+constexpr char kCantOpenInputHead[] = "Can't open inputfile <";
+constexpr char kCantOpenInputTail[] = ">\n";
+constexpr char kHeaderReadError[] = "Inputfile error reading GRP Header\n";
+constexpr char kInvalidGrpFile[] = "Invalid GRP file\n";
+constexpr char kCantReadItem[] = "Can't read PRG Item Nr. ";
+constexpr char kWriteFailed[] = "Write file failed: ";
+constexpr char kProblem[] = "Problem: ";
+
+// The tags of the list that starts at `group_size`, kept per slot for slots
+// below `slots`. The list is walked once; each step moves forward by at
+// least a tag head, so a damaged list cannot make it loop.
+std::vector<std::vector<GrpItemTag>> ReadItemTags(std::string_view data, uint16_t group_size, size_t slots) {
+  std::vector<std::vector<GrpItemTag>> by_slot(slots);
+  // The start tag is not looked at: the walk begins behind it.
+  size_t pos = static_cast<size_t>(group_size) + kGrpStartTagSize;
+  GrpTag tag;
+  while (ReadGrpTag(data, pos, &tag) && tag.Kind != kGrpTagEnd && tag.Size >= kGrpTagHeadSize) {
+    size_t data_pos = pos + kGrpTagHeadSize;
+    if (tag.Item < slots) {
+      GrpItemTag item_tag;
+      item_tag.Kind = tag.Kind;
+      bool used = false;
+      if (tag.Kind == kGrpTagPath) {
+        item_tag.Path = GetString(data, data_pos);
+        used = true;
+      } else if (tag.Kind == kGrpTagHotKey) {
+        used = GetWord(data, data_pos, &item_tag.HotKey);
+      } else if (tag.Kind == kGrpTagMinimized) {
+        used = true;
+      }
+      if (used) by_slot[tag.Item].push_back(item_tag);
+    }
+    pos += tag.Size;
+  }
+  return by_slot;
+}
+
+std::string ShowCommandName(uint16_t show_command) {
+  unsigned value = show_command & 0xFFu;
+  if (value < static_cast<unsigned>(kGrpShowCommandCount)) return kGrpShowCommandNames[value];
+  return kGrpUnknownShowCommand;
+}
+
+std::string NumberLine(const char* key, int value) { return std::string(key) + std::to_string(value); }
+
+void LogCommandSplit(const RunOptions& options, const std::string& command) {
+  CommandParts parts = SplitCommand(command);
+  LogMsg(options.Verbose, 5, kLogOriginalEntry, command);
+  LogMsg(options.Verbose, 5, kLogExePart, parts.Program);
+  LogMsg(options.Verbose, 5, kLogParameter, parts.Parameters);
+  LogMsg(options.Verbose, 5, kLogDrive, parts.Path.drive);
+  LogMsg(options.Verbose, 5, kLogDir, parts.Path.dir);
+  LogMsg(options.Verbose, 5, kLogFileName, parts.Path.name);
+  LogMsg(options.Verbose, 5, kLogExt, parts.Path.ext);
+}
+
+}  // namespace
+
+GrpReadResult ReadGrpGroup(std::string_view data, GrpGroup* group) {
+  *group = GrpGroup();
+  if (!ReadGrpHeader(data, &group->Header)) return GrpReadResult::kShortHeader;
+  if (!HasGrpIdentifier(data)) return GrpReadResult::kNotGroupFile;
+  const GrpHeader& header = group->Header;
+  group->Name = GetString(data, header.NameOffset);
+  std::vector<std::vector<GrpItemTag>> tags = ReadItemTags(data, header.GroupSize, header.ItemCount);
+  for (int slot = 0; slot < static_cast<int>(header.ItemCount); ++slot) {
+    uint16_t entry = 0;
+    if (!GetWord(data, kGrpItemTableOffset + 2 * static_cast<size_t>(slot), &entry)) {
+      group->UnreadableSlots.push_back(slot);
+      continue;
+    }
+    if (entry == 0) continue;
+    GrpGroupItem item;
+    if (!ReadGrpItem(data, entry, &item.Record)) {
+      group->UnreadableSlots.push_back(slot);
+      continue;
+    }
+    item.Slot = slot;
+    item.Title = GetString(data, item.Record.TitleOffset);
+    item.Command = GetString(data, item.Record.CommandOffset);
+    item.HasIconFile = item.Record.IconPathOffset != 0;
+    if (item.HasIconFile) item.IconFile = GetString(data, item.Record.IconPathOffset);
+    item.Tags = std::move(tags[static_cast<size_t>(slot)]);
+    group->Items.push_back(std::move(item));
+  }
+  return GrpReadResult::kOk;
+}
+
+CommandParts SplitCommand(std::string_view command) {
+  CommandParts parts;
+  size_t blank = command.find(' ');
+  if (blank == std::string_view::npos) {
+    parts.Program = std::string(command);
+  } else {
+    parts.Program = std::string(command.substr(0, blank));
+    parts.Parameters = std::string(command.substr(blank));
+  }
+  parts.Path = SplitPath(parts.Program);
+  return parts;
+}
+
+std::vector<std::string> FormatGri(const GrpGroup& group, bool swap_header, std::string_view grp_name,
+                                   std::string_view date) {
+  const GrpHeader& header = group.Header;
+  std::vector<std::string> lines = {
+      kGriCommentLine,
+      std::string(kGriCreatedBy) + std::to_string(kGriToolMajor) + "." + kGriToolMinor,
+      kGriCommentLine,
+      std::string(kGriDecompiledAt).append(date),
+      kGriCommentLine,
+      kGriCommentLine,
+      std::string(kGriSourceFile).append(grp_name).append(">"),
+      kGriCommentLine,
+      kGriHeaderSection,
+      "Display=" + ShowCommandName(header.ShowCommand),
+      NumberLine("UpperLeftX=", header.WindowLeft),
+      NumberLine("UpperLeftY=", header.WindowTop),
+      NumberLine("LowerRightX=", header.WindowRight),
+      NumberLine("LowerRightY=", header.WindowBottom),
+      NumberLine("PosX=", header.MinimizedX),
+      NumberLine("PosY=", header.MinimizedY),
+      "PRGName=" + group.Name,
+  };
+  for (const GrpGroupItem& item : group.Items) {
+    lines.emplace_back();
+    if (swap_header) {
+      lines.push_back("[" + item.Command + "]");
+      lines.push_back("IconTitle=" + item.Title);
+    } else {
+      lines.push_back("[" + item.Title + "]");
+      CommandParts parts = SplitCommand(item.Command);
+      lines.push_back("Command=" + parts.Path.name + parts.Path.ext + parts.Parameters);
+      std::string exe_dir = parts.Path.drive + parts.Path.dir;
+      if (!exe_dir.empty()) lines.push_back("EXEDir=" + exe_dir);
+    }
+    if (item.HasIconFile) lines.push_back("IconFile=" + item.IconFile);
+    lines.push_back(NumberLine("IconPosX=", item.Record.IconX));
+    lines.push_back(NumberLine("IconPosY=", item.Record.IconY));
+    lines.push_back(NumberLine("IconNr=", item.Record.IconIndex));
+    for (const GrpItemTag& tag : item.Tags) {
+      if (tag.Kind == kGrpTagPath) {
+        lines.push_back("Path=" + tag.Path);
+      } else if (tag.Kind == kGrpTagHotKey) {
+        lines.push_back("ShortCut=" + std::to_string(tag.HotKey));
+      } else if (tag.Kind == kGrpTagMinimized) {
+        lines.push_back("Minimized=1");
+      }
+    }
+  }
+  return lines;
+}
+
+bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::string& gri) {
+  LogMsg(options.Verbose, 5, kLogGrpName, grp);
+  LogMsg(options.Verbose, 5, kLogGriName, gri);
+  Console& console = *Sys().console;
+
+  // The group file is read before the GRI file is created, so that naming
+  // the same file twice cannot empty the group file before it is read; the
+  // failures are still reported in the order output first, input second.
+  std::string data;
+  Status read = Sys().fs->ReadAll(grp, &data);
+
+  // The text is written beside the GRI file and put in its place in one
+  // step, so a run stopped at any moment leaves the old or the whole new
+  // text. The output comes first, as designed: an input that cannot be read
+  // still leaves an empty GRI file.
+  std::unique_ptr<Replacement> out;
+  if (Sys().fs->IsDirectory(gri) || !Sys().fs->BeginReplace(gri, &out).ok) {
+    LogMsg(options.Verbose, 1, kCantCreateOutput, gri);
+    return false;
+  }
+  if (!read.ok) {
+    console.Out(kCantOpenInputHead + grp + kCantOpenInputTail);
+    out->Commit();
+    return false;
+  }
+  GrpGroup group;
+  switch (ReadGrpGroup(data, &group)) {
+    case GrpReadResult::kShortHeader:
+      console.Out(kHeaderReadError);
+      out->Commit();
+      return false;
+    case GrpReadResult::kNotGroupFile:
+      console.Out(kInvalidGrpFile);
+      out->Commit();
+      return false;
+    case GrpReadResult::kOk:
+      break;
+  }
+
+  bool ok = group.UnreadableSlots.empty();
+  for (int slot : group.UnreadableSlots) {
+    console.Out(kCantReadItem + std::to_string(slot) + "\n");
+  }
+  if (!options.SwapHeader) {
+    for (const GrpGroupItem& item : group.Items) LogCommandSplit(options, item.Command);
+  }
+  for (const std::string& line : FormatGri(group, options.SwapHeader != 0, grp, Sys().clock->LocalTimeText())) {
+    if (!WriteLine(out->out(), line).ok) break;  // the failure sticks and is reported by Commit
+  }
+  Status committed = out->Commit();
+  if (!committed.ok) {
+    // A GRI text cut short would be compiled into a group that lost items;
+    // the GRI file keeps what it held.
+    LogMsg(options.Verbose, 1, kWriteFailed, gri);
+    LogMsg(options.Verbose, 1, kProblem, committed.error);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace prask

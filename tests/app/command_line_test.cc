@@ -1,0 +1,200 @@
+// The command line: options, file names and the choice of the mode.
+#include <unistd.h>
+
+#include "gtest/gtest.h"
+#include "src/app/command_line.h"
+#include "src/app/help.h"
+#include "tests/testing/fakes.h"
+
+namespace prask {
+namespace {
+
+const std::string kBanner = "prask INI, GRP and ICM file tool V2.00  1995.05.05\n";
+
+// Runs with a scratch folder as the current directory.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  CommandLineTest() {
+    char buffer[4096];
+    old_cwd_ = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+    EXPECT_EQ(::chdir(dir.path().c_str()), 0);
+  }
+  ~CommandLineTest() override { EXPECT_EQ(::chdir(old_cwd_.c_str()), 0); }
+
+  TestPlatform platform;
+  ScratchDir dir;
+
+ private:
+  std::string old_cwd_;
+};
+
+struct Flags {
+  int Help, NoBanner, Verbose, CreateIni, IcmMode, CompileMode, DecompileMode, SwapHeader, Overwrite, Backup,
+      GrpCmdMode, LogToFile;
+};
+
+Flags FlagsOf(const RunOptions& o) {
+  return {o.Help,       o.NoBanner,  o.Verbose, o.CreateIni, o.IcmMode,    o.CompileMode,
+          o.DecompileMode, o.SwapHeader, o.Overwrite, o.Backup, o.GrpCmdMode, o.LogToFile};
+}
+
+bool operator==(const Flags& a, const Flags& b) {
+  return a.Help == b.Help && a.NoBanner == b.NoBanner && a.Verbose == b.Verbose && a.CreateIni == b.CreateIni &&
+         a.IcmMode == b.IcmMode && a.CompileMode == b.CompileMode && a.DecompileMode == b.DecompileMode &&
+         a.SwapHeader == b.SwapHeader && a.Overwrite == b.Overwrite && a.Backup == b.Backup &&
+         a.GrpCmdMode == b.GrpCmdMode && a.LogToFile == b.LogToFile;
+}
+
+std::ostream& operator<<(std::ostream& os, const Flags& f) {
+  return os << "H" << f.Help << " !" << f.NoBanner << " V" << f.Verbose << " N" << f.CreateIni << " I"
+            << f.IcmMode << " C" << f.CompileMode << " D" << f.DecompileMode << " S" << f.SwapHeader << " O"
+            << f.Overwrite << " B" << f.Backup << " G" << f.GrpCmdMode << " L" << f.LogToFile;
+}
+
+TEST_F(CommandLineTest, ReadsOptionsAndNames) {
+  struct Case {
+    std::vector<std::string> args;
+    Flags flags;  // Help NoBanner Verbose CreateIni Icm Compile Decompile Swap Overwrite Backup Grp Log
+    std::vector<std::string> names;
+    int fcount;
+    std::string err;
+  } cases[] = {
+      {{}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, ""},
+      {{"/v"}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, ""},
+      {{"/v7"}, {0, 0, 7, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, ""},
+      {{"-V0"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, ""},
+      {{"/v12"}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, ""},
+      {{"/vx"}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, "Invalid Verbosemode </vx> found\n"},
+      {{"-x"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, "Invalid Option <x> found\n"},
+      {{"/e", "/Q"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0,
+       "Invalid Option <e> found\nInvalid Option <Q> found\n"},
+      {{"-"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, "Invalid Option <> found\n"},
+      {{"/"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, "Invalid Option <> found\n"},
+      {{"/help"}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, ""},
+      {{"-H"}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, ""},
+      {{"/?", "x"}, {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"x", ""}, 1, ""},
+      {{"/!", "/b", "/n", "/o", "/s"}, {0, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0}, {"", ""}, 0, ""},
+      {{"/c", "a.icm"}, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {"a.icm", ""}, 1, ""},
+      {{"/c", "a.grp", "a.gri"}, {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, {"a.grp", "a.gri"}, 2, ""},
+      {{"/c", "a", "b", "c"}, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {"a", "b"}, 3, ""},
+      {{"/d", "/g", "x"}, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0}, {"x", ""}, 1, ""},
+      {{"a.ini", "/b", "b.cmd"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {"a.ini", "b.cmd"}, 2, ""},
+      {{"/etc/samba/x.ini", "/tmp/y.cmd"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"/etc/samba/x.ini", "/tmp/y.cmd"},
+       2, ""},
+      {{"/v/x"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"/v/x", ""}, 1, ""},
+      {{"a", "b", "c"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"a", "b"}, 3, ""},
+      // Both /l messages are tested against the verbosity read so far.
+      {{"/v1", "/l"}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {"", ""}, 0,
+       "-L option found with no = sign\n-L option with no filename found\n"},
+      {{"/v1", "/l="}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {"", ""}, 0, "-L option with no filename found\n"},
+      {{"/l", "/v1"}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {"", ""}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    platform.console.err.clear();
+    RunOptions options;
+    FileNames names;
+    ReadArguments(c.args, &options, &names);
+    EXPECT_EQ(FlagsOf(options), c.flags);
+    EXPECT_EQ(names.names[0], c.names[0]);
+    EXPECT_EQ(names.names[1], c.names[1]);
+    EXPECT_EQ(names.FCount, c.fcount);
+    EXPECT_EQ(platform.console.err, c.err);
+  }
+}
+
+TEST_F(CommandLineTest, LogOptionNamesTheFileFromTheFourthCharacter) {
+  RunOptions options;
+  FileNames names;
+  ReadArguments({"/v1", "/lxrun.log", "/v9"}, &options, &names);
+  EXPECT_EQ(platform.console.err, "-L option found with no = sign\n");
+  EXPECT_TRUE(dir.Exists("run.log"));
+  EXPECT_EQ(options.Verbose, 9);
+}
+
+TEST_F(CommandLineTest, LogOptionMayNameAnAbsolutePath) {
+  RunOptions options;
+  FileNames names;
+  ReadArguments({"/l=" + dir.File("abs.log"), "/v1"}, &options, &names);
+  EXPECT_EQ(names.FCount, 0);
+  RunMode(options, names, true);
+  EXPECT_EQ(dir.Read("abs.log"), "Wrong number of parameters for INI-file\r\n");
+}
+
+TEST_F(CommandLineTest, WrongNumberOfNamesPerMode) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, kBanner},
+      {{"/v1"}, kBanner + "Wrong number of parameters for INI-file\n"},
+      {{"/!", "/v1", "a.ini"}, "Wrong number of parameters for INI-file\n"},
+      {{"/v1", "a", "b", "c"}, kBanner + "Wrong number of parameters for INI-file\n"},
+      {{"/v1", "/c"}, kBanner + "Wrong number of parameters for ICM-file\n"},
+      {{"/v1", "/c", "a", "b", "c"}, kBanner + "Wrong number of parameters for ICM-file\n"},
+      {{"/v1", "/d", "a.grp"}, kBanner + "Wrong number of parameters for Decompile-GRP-file\n"},
+      {{"/v1", "/g", "a.grp"}, kBanner + "Wrong number of parameters for GRP-CMD-file\n"},
+      // /c with a third name stays a batch request, which comes first.
+      {{"/v1", "/g", "/c", "a.grp", "b.cmd", "c"}, kBanner + "Wrong number of parameters for ICM-file\n"},
+      {{"/v1", "/g", "a.grp", "b.cmd", "c"}, kBanner + "Wrong number of parameters for GRP-CMD-file\n"},
+      {{"-x", "/v1", "/o"}, "Invalid Option <x> found\n" + kBanner + "Wrong number of parameters for INI-file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    platform.console.err.clear();
+    EXPECT_EQ(RunCommandLine(c.args), 0);
+    EXPECT_EQ(platform.console.err, c.err);
+    EXPECT_EQ(platform.console.out, "");
+  }
+}
+
+TEST_F(CommandLineTest, ModeTableCallsTheRightMode) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_message;  // the mode's first progress message
+  } cases[] = {
+      {{"/v5", "/c", "x.icm"}, "ICM-File  : x.icm\n"},
+      {{"/v5", "a.ini", "b.cmd"}, "INI-Scan  : a.ini\n"},
+      {{"/v5", "/d", "g.grp", "g.gri"}, "GRP-DC-GRP: g.grp\n"},
+      {{"/v5", "/c", "g.grp", "g.gri"}, "GRP-CO-GRP: g.grp\n"},
+      {{"/v9", "/g", "/c", "g.grp", "e.cmd"}, "TMPFilename :"},
+      {{"/v9", "/d", "/g", "g.grp", "e.cmd"}, "TMPFilename :"},
+  };
+  platform.env.entries() = {{"TEMP", dir.path()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    platform.console.err.clear();
+    platform.console.out.clear();
+    EXPECT_EQ(RunCommandLine(c.args), 0);
+    ASSERT_GE(platform.console.err.size(), kBanner.size());
+    EXPECT_EQ(platform.console.err.substr(kBanner.size(), c.first_message.size()), c.first_message);
+  }
+}
+
+TEST_F(CommandLineTest, HelpShowsBannerAndPagesWhateverElseIsGiven) {
+  EXPECT_EQ(RunCommandLine({"/!", "/v9", "a.ini", "/?", "b.cmd"}), 0);
+  EXPECT_EQ(platform.console.err, kBanner);
+  EXPECT_EQ(platform.console.out, ReadFileBytes(PRASK_SOURCE_DIR "/tests/golden/help.txt"));
+  EXPECT_FALSE(dir.Exists("a.bak"));
+}
+
+TEST(Help, PausesReadOneCharacterEach) {
+  TestPlatform platform;
+  platform.console.input = "abc\nxyz";
+  ShowHelp();
+  EXPECT_EQ(platform.console.input_pos, 6u) << "six pauses";
+  // Output is flushed before every pause reads.
+  EXPECT_GE(platform.console.out_flushes, 6);
+}
+
+TEST(Help, GoldenTextHasItsOddities) {
+  std::string golden = ReadFileBytes(PRASK_SOURCE_DIR "/tests/golden/help.txt");
+  EXPECT_NE(golden.find("prask {[options] <filename> [options]} \n"), std::string::npos);
+  EXPECT_NE(golden.find("device=F:user%USER%TEMP\x0btda.386\n"), std::string::npos);
+  size_t prompts = 0;
+  for (size_t p = golden.find(kHelpPrompt); p != std::string::npos; p = golden.find(kHelpPrompt, p + 1)) ++prompts;
+  EXPECT_EQ(prompts, 6u);
+}
+
+}  // namespace
+}  // namespace prask

@@ -1,0 +1,230 @@
+// Malformed and hostile input given to the binary: what each gets (the
+// messages, the exit status) and that everything else in the folder stays
+// exactly as it was.
+#include <sys/stat.h>
+
+#include <map>
+#include <optional>
+
+#include "gtest/gtest.h"
+#include "tests/testing/app_samples.h"
+#include "tests/testing/app_spawn.h"
+#include "tests/testing/fakes.h"
+#include "tests/testing/grp_builder.h"
+
+namespace prask {
+namespace {
+
+// A file whose name ends in "/" is made as a folder.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+struct Row {
+  const char* name;
+  Files files;
+  std::vector<std::string> args;
+  int status;
+  std::string err;
+  std::string out;
+  Files changed;  // files the run creates or rewrites, with their new bytes
+};
+
+const char kIni[] = "[a]\r\nk=0\r\n";
+const char kAddK1[] = "+[a]k=1\n";
+
+std::string GroupWithSlotOutsideTheFile() {
+  std::string image = SampleGroup(3);
+  SetLeWord(&image, 34 + 2 * 1, 0xFFF0);  // slot 1 lies past the end
+  FixChecksum(&image);
+  return image;
+}
+
+std::string TruncatedGroup() {
+  std::string image = SampleGroup(3);
+  // Cut inside the record of the last item.
+  image.resize(LeWordAt(image, 34 + 2 * 2) + 10u);
+  return image;
+}
+
+std::string GroupNamedWrongly() {
+  std::string image = SampleGroup(3);
+  image.replace(0, 4, "PMCX");
+  return image;
+}
+
+std::string TooLargeGri() {
+  std::string gri = "[Group Info]\r\nPRGName=Large\r\n";
+  for (int i = 0; i < 150; ++i) {
+    gri += "[" + std::string(96, 't') + std::to_string(1000 + i) + "]\r\nCommand=" + std::string(100, 'c') + "\r\n";
+  }
+  return gri;
+}
+
+TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
+  const std::string group = SampleGroup(3);
+  const Row rows[] = {
+      {"INI file missing, without /n",
+       {{"SETUP.CMD", kAddK1}, {"WIN.bak", "an older backup"}},
+       {"/!", "/v1", "WIN.INI", "SETUP.CMD"},
+       0,
+       "Rename file failed: WIN.bak\nProblem: No such file or directory\n",
+       "",
+       {}},
+      {"INI file missing, with /n",
+       {{"SETUP.CMD", kAddK1}, {"WIN.bak", "an older backup"}},
+       {"/!", "/v1", "/n", "WIN.INI", "SETUP.CMD"},
+       0,
+       "",
+       "",
+       {{"WIN.INI", "[a]\r\nk=1\r\n"}}},
+      {"CMD file missing",
+       {{"WIN.INI", kIni}},
+       {"/!", "/v3", "WIN.INI", "NONE.CMD"},
+       0,
+       "Can't open CMD-File: NONE.CMD\nCMD-Scan  : No commands found to excecute\n",
+       "",
+       {}},
+      {"CMD file that cannot be read (a folder)",
+       {{"WIN.INI", kIni}, {"SETUP.CMD/", ""}},
+       {"/!", "/v3", "WIN.INI", "SETUP.CMD"},
+       0,
+       "Can't open CMD-File: SETUP.CMD\nCMD-Scan  : No commands found to excecute\n",
+       "",
+       {}},
+      {"CMD line of 1023 bytes ends the reading",
+       {{"WIN.INI", kIni}, {"SETUP.CMD", "+[a]k=1\n+[a]x=" + std::string(1017, 'y') + "\n+[a]j=2\n"}},
+       {"/!", "/v3", "WIN.INI", "SETUP.CMD"},
+       0,
+       "",
+       "",
+       {{"WIN.INI", "[a]\r\nk=1\r\n"}}},
+      {"ICM line of 1023 bytes is skipped",
+       {{"WIN.INI", kIni}, {"A.CMD", kAddK1}, {"RUN.ICM", "; " + std::string(1021, 'x') + "\nWIN.INI A.CMD\n"}},
+       {"/!", "/v1", "/c", "RUN.ICM"},
+       0,
+       "ICM-Line too long, skipped in: RUN.ICM\n",
+       "",
+       {{"WIN.INI", "[a]\r\nk=1\r\n"}}},
+      {"ICM files nested too deep",
+       {{"SELF.ICM", "/c SELF.ICM\n"}},
+       {"/!", "/v1", "/c", "SELF.ICM"},
+       0,
+       "ICM-Files nested too deep: SELF.ICM\n",
+       "",
+       {}},
+      {"GRP file shorter than its header, decompiled",
+       {{"G.GRP", group.substr(0, 33)}},
+       {"/!", "/v1", "/d", "G.GRP", "G.GRI"},
+       0,
+       "",
+       "Inputfile error reading GRP Header\n",
+       {{"G.GRI", ""}}},
+      {"GRP file shorter than its header, edited",
+       {{"G.GRP", group.substr(0, 33)}, {"G.CMD", "+[Item 0]IconNr=2\n"}, {"tmp/", ""}},
+       {"/!", "/v1", "/g", "G.GRP", "G.CMD"},
+       0,
+       "",
+       "Inputfile error reading GRP Header\n",
+       {}},
+      {"GRP file without the PMCC mark",
+       {{"G.GRP", GroupNamedWrongly()}, {"G.CMD", "+[Item 0]IconNr=2\n"}, {"tmp/", ""}},
+       {"/!", "/v1", "/g", "G.GRP", "G.CMD"},
+       0,
+       "",
+       "Invalid GRP file\n",
+       {}},
+      {"GRP file cut short",
+       {{"G.GRP", TruncatedGroup()}, {"G.CMD", "+[Item 0]IconNr=2\n"}, {"tmp/", ""}},
+       {"/!", "/v1", "/g", "G.GRP", "G.CMD"},
+       0,
+       "",
+       "Can't read PRG Item Nr. 2\n",
+       {}},
+      {"GRP item offset outside the file",
+       {{"G.GRP", GroupWithSlotOutsideTheFile()}, {"G.CMD", "+[Item 0]IconNr=2\n"}, {"tmp/", ""}},
+       {"/!", "/v1", "/b", "/g", "G.GRP", "G.CMD"},
+       0,
+       "",
+       "Can't read PRG Item Nr. 1\n",
+       {}},
+      {"GRI text for a group of 32768 bytes or more",
+       {{"G.GRP", group}, {"BIG.GRI", TooLargeGri()}},
+       {"/!", "/v1", "/b", "/c", "G.GRP", "BIG.GRI"},
+       0,
+       "",
+       "GRP file too large, not written <G.GRP>\n",
+       {}},
+      {"GRI file missing",
+       {{"G.GRP", group}},
+       {"/!", "/v1", "/b", "/c", "G.GRP", "NONE.GRI"},
+       0,
+       "",
+       "Can't open GRI-File\n",
+       {}},
+      {"group file that cannot be created",
+       {{"G.GRI", "[Group Info]\r\nPRGName=Main\r\n"}},
+       {"/!", "/v1", "/c", "NODIR/G.GRP", "G.GRI"},
+       2,
+       "",
+       "Can't create outfile <NODIR/G.GRP>\n",
+       {}},
+      {"unknown option letters are reported and ignored",
+       {{"WIN.INI", kIni}, {"SETUP.CMD", kAddK1}},
+       {"/!", "-q", "/Z", "WIN.INI", "SETUP.CMD"},
+       0,
+       "Invalid Option <q> found\nInvalid Option <Z> found\n",
+       "",
+       {{"WIN.INI", "[a]\r\nk=1\r\n"}}},
+      {"bad verbosity digit gives verbosity 1",
+       {{"SETUP.CMD", kAddK1}},
+       {"/!", "/vx", "WIN.INI", "SETUP.CMD"},
+       0,
+       "Invalid Verbosemode </vx> found\nRename file failed: WIN.bak\nProblem: No such file or directory\n",
+       "",
+       {}},
+      {"a third file name",
+       {{"WIN.INI", kIni}, {"SETUP.CMD", kAddK1}},
+       {"/!", "/v1", "WIN.INI", "SETUP.CMD", "THIRD.CMD"},
+       0,
+       "Wrong number of parameters for INI-file\n",
+       "",
+       {}},
+      {"a third file name in a GRP edit",
+       {{"G.GRP", group}, {"G.CMD", "+[Item 0]IconNr=2\n"}, {"tmp/", ""}},
+       {"/!", "/v1", "/g", "G.GRP", "G.CMD", "X"},
+       0,
+       "Wrong number of parameters for GRP-CMD-file\n",
+       "",
+       {}},
+      {"internal error",
+       {{"WIN.INI", "[a]\r\n=x\r\n"}, {"SETUP.CMD", "@[a]\n"}},
+       {"/!", "WIN.INI", "SETUP.CMD"},
+       4,
+       "Internal error:4\n",
+       "",
+       {{"WIN.bak", "[a]\r\n=x\r\n"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    for (const auto& [name, bytes] : row.files) {
+      if (!name.empty() && name.back() == '/') {
+        ASSERT_EQ(::mkdir(dir.File(name).c_str(), 0755), 0);
+      } else {
+        dir.Write(name, bytes);
+      }
+    }
+    std::map<std::string, std::string> expected = FolderSnapshot(dir.path());
+    for (const auto& [name, bytes] : row.changed) expected[name] = bytes;
+    ChildSetup setup;
+    setup.cwd = dir.path();
+    setup.env = {"TEMP=" + dir.File("tmp"), "TMP="};
+    std::string out, err;
+    EXPECT_EQ(RunToEnd(row.args, setup, &out, &err), row.status);
+    EXPECT_EQ(err, row.err);
+    EXPECT_EQ(out, row.out);
+    EXPECT_EQ(FolderSnapshot(dir.path()), expected);
+  }
+}
+
+}  // namespace
+}  // namespace prask

@@ -1,0 +1,118 @@
+#include "src/ini/cmd_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "src/ini/command_store.h"
+#include "tests/testing/fakes.h"
+#include "tests/testing/command_dump.h"
+
+namespace prask {
+namespace {
+
+class ParseTest : public ::testing::Test {
+ protected:
+  RunOptions Verbose(int level) {
+    RunOptions options;
+    options.Verbose = level;
+    return options;
+  }
+  TestPlatform platform_;
+};
+
+TEST_F(ParseTest, SplitCutsAtFirstBracketAndFirstEqualsAfterIt) {
+  struct Row {
+    std::string text, section, key, value;
+  };
+  const std::vector<Row> rows = {
+      {"[miracle]font=Helv", "[miracle]", "font", "Helv"},
+      {"[a]b=c=d", "[a]", "b", "c=d"},
+      {"[a]b = c", "[a]", "b ", " c"},
+      {"[a]b=c  \t", "[a]", "b", "c"},
+      {"[a]b=c ; note", "[a]", "b", "c ; note"},
+      {" [a]b=c", " [a]", "b", "c"},
+      {"[a]x]y=z", "[a]", "x]y", "z"},
+      {"[a]x=y]z", "[a]", "x", "y]z"},
+      {"[a=b]c=d", "[a=b]", "c", "d"},
+      {"a=b", "a=b", "", ""},
+      {"[a]", "[a]", "", ""},
+      {"[a]=", "[a]", "", ""},
+      {"[a]=v", "[a]", "", "v"},
+      {"[a]k", "[a]", "k", ""},
+      {"[]Txt1=Txt2", "[]", "Txt1", "Txt2"},
+      {"]k=v", "]", "k", "v"},
+      {"", "", "", ""},
+      {" \t ", "", "", ""},
+      {"[a] \t=\t x", "[a]", " \t", "\t x"},
+      {"[a]k=\t", "[a]", "k", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("[" + row.text + "]");
+    CmdParts parts = SplitCmdLine(Verbose(0), row.text);
+    EXPECT_EQ(parts.section, row.section);
+    EXPECT_EQ(parts.key, row.key);
+    EXPECT_EQ(parts.value, row.value);
+  }
+}
+
+// One parsed line per row and what the store holds afterwards.
+TEST_F(ParseTest, ParseReadsMarkCharacterAndParts) {
+  struct Row {
+    std::string line;
+    std::vector<std::string> commands;
+    std::vector<std::string> replaces;
+  };
+  const std::vector<Row> rows = {
+      {"+[miracle]font=Helv", {"17 DoAllways|[miracle]|font|Helv"}, {}},
+      {"?+[miracle]font=Helv", {"17 DoNotAllways|[miracle]|font|Helv"}, {}},
+      {"? +[a]b=c", {}, {}},
+      {"??+[a]b=c", {}, {}},
+      {"s[a]b=VAR", {}, {}},
+      {"S[a]b=VAR", {"15 DoAllways|[a]|b|VAR"}, {}},
+      {"+ [a]b=c", {"17 DoAllways| [a]|b|c"}, {}},
+      {"-[a]", {"0 DoAllways|[a]||"}, {}},
+      {"-[a]=", {"0 DoAllways|[a]||"}, {}},
+      {"?-[a]k", {"1 DoNotAllways|[a]|k|"}, {}},
+      {"![f]Font=x.fon", {"16 DoAllways|[f]|Font|x.fon"}, {}},
+      {"r[]Txt1=Txt2", {}, {"1 DoNot Match Case|[]|Txt1|Txt2"}},
+      {"?r[]a=b", {}, {"1 DoNot Match Case|[]|a|b"}},
+      {"R[fonts]Helv=Arial", {}, {"1 Match Case|[fonts]|Helv|Arial"}},
+      {"+", {}, {}},
+      {"-", {"0 DoAllways|||"}, {}},
+      {"?", {}, {}},
+      {"", {}, {}},
+      {";+[a]b=c", {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("[" + row.line + "]");
+    FreeCommands();
+    FreeReplaces();
+    ParseCmdLine(Verbose(0), row.line);
+    EXPECT_EQ(DumpedCommands(platform_.console), row.commands);
+    EXPECT_EQ(DumpedReplaces(platform_.console), row.replaces);
+  }
+}
+
+TEST_F(ParseTest, TracesThreePartsAtVerbosityNineAlsoForDroppedLines) {
+  ParseCmdLine(Verbose(9), "+[a]b=c");
+  ParseCmdLine(Verbose(9), "x[q]r");
+  EXPECT_EQ(platform_.console.err,
+            "Section: [a]\nKey    : b\nValue  : c\n"
+            "Section: [q]\nKey    : r\nValue  : \n");
+  platform_.console.err.clear();
+  ParseCmdLine(Verbose(8), "+[a]b=c");
+  EXPECT_EQ(platform_.console.err, "");
+}
+
+TEST_F(ParseTest, DroppedCommandReportsAfterTrace) {
+  ParseCmdLine(Verbose(9), "+a=b");
+  EXPECT_EQ(platform_.console.err,
+            "Section: a=b\nKey    : \nValue  : \n"
+            "Ignoring CMD ADD, Section :a=b\nNo key-name to ADD....\n");
+  EXPECT_EQ(CommandList, nullptr);
+}
+
+}  // namespace
+}  // namespace prask

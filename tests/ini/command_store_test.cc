@@ -1,0 +1,234 @@
+#include "src/ini/command_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/testing/fakes.h"
+#include "tests/testing/command_dump.h"
+
+namespace prask {
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  RunOptions Verbose(int level) {
+    RunOptions options;
+    options.Verbose = level;
+    return options;
+  }
+  TestPlatform platform_;
+};
+
+TEST_F(StoreTest, CommandCharacters) {
+  struct Row {
+    std::string text;
+    CmdCode code;
+  };
+  const std::vector<Row> rows = {
+      {"+", ADD},   {"&", ADS},   {"*", ADU},   {"!", ADN},   {"-", DEL},   {"_", DEU},
+      {"~", DEN},   {"#", COM},   {"@", UCO},   {"/", MKF},   {">", MKY},   {"r", REP},
+      {"R", REU},   {"<", SKY},   {"S", SETE},  {"s", NOCMD}, {"", NOCMD},  {"?", NOCMD},
+      {" ", NOCMD}, {"=", NOCMD}, {"[", NOCMD}, {";", NOCMD}, {"x", NOCMD}, {"+x", ADD},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE("[" + row.text + "]");
+    EXPECT_EQ(GetCmdCode(row.text), row.code);
+  }
+  EXPECT_EQ(static_cast<int>(NOCMD), 15);
+  EXPECT_EQ(static_cast<int>(SETE), 14);
+}
+
+// One AddCommand per row, what the dump shows afterwards, and the messages.
+TEST_F(StoreTest, AddCommandStoresOrDropsByCode) {
+  struct Row {
+    CmdCode code;
+    int do_allways;
+    std::string section, key, value;
+    std::vector<std::string> dumped;
+    std::string messages;
+  };
+  const std::vector<Row> rows = {
+      {ADD, 1, "[a]", "k", "v", {"17 DoAllways|[a]|k|v"}, ""},
+      {ADD, 0, "[a]", "k", "", {"17 DoNotAllways|[a]|k|"}, ""},
+      {ADD, 1, "[sec]", "", "v", {}, "Ignoring CMD ADD, Section :[sec]\nNo key-name to ADD....\n"},
+      {ADN, 1, "[a]", "font", "", {"16 DoAllways|[a]|font|"}, ""},
+      {ADN, 1, "[sec]", "", "", {}, "Ignoring CMD ADN, Section :[sec]\nNo key-name to ADD....\n"},
+      {ADS, 1, "[a]", "k", "v", {"18 DoAllways|[a]|k|v"}, ""},
+      {ADS, 1, "[sec]", "key", "", {}, "Ignoring CMD ADS, Section :[sec]\nNo value-name to ADS....\n"},
+      {ADS, 1, "[sec]", "", "v", {}, "Ignoring CMD ADS, Section :[sec]\nNo key-name to ADS....\n"},
+      {ADS, 1, "[sec]", "", "", {}, "Ignoring CMD ADS, Section :[sec]\nNo key-name to ADS....\n"},
+      {ADU, 0, "[a]", "k", "v", {"19 DoNotAllways|[a]|k|v"}, ""},
+      {ADU, 1, "[s]", "k", "", {}, "Ignoring CMD ADU, Section :[s]\nNo value-name to ADU....\n"},
+      {ADU, 1, "[s]", "", "v", {}, "Ignoring CMD ADU, Section :[s]\nNo key-name to ADU....\n"},
+      {DEU, 1, "[a]", "k", "v", {"5 DoAllways|[a]|k|v"}, ""},
+      {DEU, 1, "[s]", "k", "", {}, "Ignoring CMD DEU, Section :[s]\nNo value to DEU....\n"},
+      {DEU, 1, "[s]", "", "v", {}, "Ignoring CMD DEU, Section :[s]\nNo key-name to DEU....\n"},
+      {SKY, 1, "[a]", "k", "v", {"14 DoAllways|[a]|k|v"}, ""},
+      {SKY, 1, "[s]", "k", "", {}, "Ignoring CMD SKY, Section :[s]\nNo value to SKY....\n"},
+      {SKY, 1, "[s]", "", "v", {}, "Ignoring CMD SKY, Section :[s]\nNo key-name to SKY....\n"},
+      {SETE, 1, "[a]", "k", "VAR", {"15 DoAllways|[a]|k|VAR"}, ""},
+      {SETE, 1, "[s]", "k", "", {}, "Ignoring CMD SETE, Section :[s]\nNo value to SETE....\n"},
+      {SETE, 1, "[s]", "", "v", {}, "Ignoring CMD SETE, Section :[s]\nNo key-name to SETE....\n"},
+      {MKF, 1, "[a]", "k", "v", {"13 DoAllways|[a]|k|v"}, ""},
+      {MKF, 1, "[s]", "k", "", {}, "Ignoring CMD MKF, Section :[s]\nNo value to MKF....\n"},
+      {MKF, 1, "[s]", "", "v", {}, "Ignoring CMD MKF, Section :[s]\nNo key-name to MKF....\n"},
+      {MKY, 1, "[a]", "k", "v", {"12 DoAllways|[a]|k|v"}, ""},
+      {MKY, 1, "[s]", "k", "", {}, "Ignoring CMD MKY, Section :[s]\nNo value to MKY....\n"},
+      {MKY, 1, "[s]", "", "v", {}, "Ignoring CMD MKY, Section :[s]\nNo key-name to MKY....\n"},
+      // Delete, comment and uncomment need nothing; an empty key selects the
+      // section form even with a value. DoAllways is kept for every kind.
+      {DEL, 1, "[sec]", "", "v", {"0 DoAllways|[sec]||v"}, ""},
+      {DEL, 1, "[sec]", "k", "", {"1 DoAllways|[sec]|k|"}, ""},
+      {DEL, 0, "[sec]", "k", "v", {"2 DoNotAllways|[sec]|k|v"}, ""},
+      {DEN, 1, "[sec]", "", "", {"4 DoAllways|[sec]||"}, ""},
+      {DEN, 1, "[sec]", "", "v", {"3 DoAllways|[sec]||v"}, ""},
+      {DEN, 1, "[sec]", "k", "v", {"3 DoAllways|[sec]|k|v"}, ""},
+      {COM, 1, "[sec]", "", "v", {"6 DoAllways|[sec]||v"}, ""},
+      {COM, 1, "[sec]", "k", "", {"7 DoAllways|[sec]|k|"}, ""},
+      {COM, 1, "[sec]", "k", "v", {"8 DoAllways|[sec]|k|v"}, ""},
+      {UCO, 1, "[sec]", "", "", {"9 DoAllways|[sec]||"}, ""},
+      {UCO, 1, "[sec]", "k", "", {"10 DoAllways|[sec]|k|"}, ""},
+      {UCO, 1, "[sec]", "k", "v", {"11 DoAllways|[sec]|k|v"}, ""},
+      // The section is never checked.
+      {ADD, 1, "", "k", "v", {"17 DoAllways||k|v"}, ""},
+      {ADD, 1, "key=value", "", "", {}, "Ignoring CMD ADD, Section :key=value\nNo key-name to ADD....\n"},
+      // No command: nothing stored, nothing said.
+      {NOCMD, 1, "[a]", "k", "v", {}, ""},
+      {NOCMD, 1, "", "", "", {}, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.code) + " " + row.section + "|" + row.key + "|" + row.value);
+    FreeCommands();
+    FreeReplaces();
+    platform_.console.err.clear();
+    AddCommand(Verbose(3), row.code, row.do_allways, row.section, row.key, row.value);
+    EXPECT_EQ(platform_.console.err, row.messages);
+    EXPECT_EQ(DumpedCommands(platform_.console), row.dumped);
+    EXPECT_EQ(ReplaceList, nullptr);
+  }
+}
+
+TEST_F(StoreTest, DroppedCommandIsSilentBelowVerbosityThree) {
+  AddCommand(Verbose(2), ADD, 1, "[sec]", "", "");
+  AddCommand(Verbose(2), ADS, 1, "[sec]", "k", "");
+  EXPECT_EQ(platform_.console.err, "");
+  EXPECT_EQ(CommandList, nullptr);
+}
+
+TEST_F(StoreTest, NewestCommandComesFirstAndFieldsStartClear) {
+  AddCommand(Verbose(0), ADD, 1, "[a]", "x", "1");
+  AddCommand(Verbose(0), DEL, 1, "[a]", "y", "");
+  AddCommand(Verbose(0), ADN, 0, "[f]", "Font", "Helv");
+  EXPECT_EQ(DumpedCommands(platform_.console),
+            (std::vector<std::string>{"16 DoNotAllways|[f]|Font|Helv", "1 DoAllways|[a]|y|", "17 DoAllways|[a]|x|1"}));
+  ASSERT_NE(CommandList, nullptr);
+  for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
+    SCOPED_TRACE(node->Key);
+    EXPECT_EQ(node->Done, 0);
+    EXPECT_EQ(node->Number, 0);
+  }
+}
+
+TEST_F(StoreTest, DumpListsEveryNodeWithNumberedLabels) {
+  AddCommand(Verbose(0), ADD, 1, "[miracle]", "font", "Helv");
+  AddCommand(Verbose(0), COM, 0, "[x y]", "k", "a=b");
+  platform_.console.err.clear();
+  DumpCommands(Verbose(9));
+  EXPECT_EQ(platform_.console.err,
+            "-----BEGIN OF DUMP OF COMMANDS---------------\n"
+            "Command-CMD  1 : 8 DoNotAllways\n"
+            "Command-CMD  1 : [x y]\n"
+            "Command-CMD  1 : k\n"
+            "Command-CMD  1 : a=b\n"
+            "Command-CMD  2 : 17 DoAllways\n"
+            "Command-CMD  2 : [miracle]\n"
+            "Command-CMD  2 : font\n"
+            "Command-CMD  2 : Helv\n"
+            "-----END OF DUMP OF COMMANDS---------------\n");
+  platform_.console.err.clear();
+  DumpCommands(Verbose(8));
+  DumpReplaces(Verbose(8));
+  EXPECT_EQ(platform_.console.err, "");
+}
+
+TEST_F(StoreTest, ReplacementsKeepFileOrderAndDoNotTouchCommands) {
+  AddCommand(Verbose(3), REP, 1, "[]", "Helv", "Arial");
+  AddCommand(Verbose(3), REU, 0, "[fonts]", "Helv", "Arial");
+  AddCommand(Verbose(3), REP, 1, "[x]", "", "");
+  EXPECT_EQ(platform_.console.err, "");
+  EXPECT_EQ(CommandList, nullptr);
+  platform_.console.err.clear();
+  DumpReplaces(Verbose(9));
+  EXPECT_EQ(platform_.console.err,
+            "-----BEGIN OF DUMP OF REPLACES---------------\n"
+            "Replace-CMD  1 : 1 DoNot Match Case\n"
+            "Replace-CMD  1 : []\n"
+            "Replace-CMD  1 : Helv\n"
+            "Replace-CMD  1 : Arial\n"
+            "Replace-CMD  2 : 2 Match Case\n"
+            "Replace-CMD  2 : [fonts]\n"
+            "Replace-CMD  2 : Helv\n"
+            "Replace-CMD  2 : Arial\n"
+            "Replace-CMD  3 : 3 DoNot Match Case\n"
+            "Replace-CMD  3 : [x]\n"
+            "Replace-CMD  3 : \n"
+            "Replace-CMD  3 : \n"
+            "-----END OF DUMP OF REPLACES---------------\n");
+}
+
+TEST_F(StoreTest, EmptyStoresDumpHeaderAndFooterOnly) {
+  DumpCommands(Verbose(9));
+  DumpReplaces(Verbose(9));
+  EXPECT_EQ(platform_.console.err,
+            "-----BEGIN OF DUMP OF COMMANDS---------------\n"
+            "-----END OF DUMP OF COMMANDS---------------\n"
+            "-----BEGIN OF DUMP OF REPLACES---------------\n"
+            "-----END OF DUMP OF REPLACES---------------\n");
+}
+
+TEST_F(StoreTest, ReplaceListStartsAfreshAfterFree) {
+  AddCommand(Verbose(0), REP, 1, "[a]", "1", "one");
+  AddCommand(Verbose(0), REP, 1, "[a]", "2", "two");
+  FreeReplaces();
+  EXPECT_EQ(ReplaceList, nullptr);
+  AddCommand(Verbose(0), REU, 1, "[b]", "3", "three");
+  AddCommand(Verbose(0), REP, 1, "[b]", "4", "four");
+  EXPECT_EQ(DumpedReplaces(platform_.console),
+            (std::vector<std::string>{"1 Match Case|[b]|3|three", "2 DoNot Match Case|[b]|4|four"}));
+}
+
+TEST_F(StoreTest, ReplacementsGoAfterNodesLinkedInByHand) {
+  AddCommand(Verbose(0), REP, 1, "[a]", "1", "one");
+  FreeReplaces();
+  ReplaceList = new ReplaceNode;
+  ReplaceList->Section = "[hand]";
+  AddCommand(Verbose(0), REP, 1, "[b]", "2", "two");
+  ReplaceList->Next->Next = new ReplaceNode;
+  ReplaceList->Next->Next->Section = "[hand2]";
+  AddCommand(Verbose(0), REU, 1, "[c]", "3", "three");
+  EXPECT_EQ(DumpedReplaces(platform_.console),
+            (std::vector<std::string>{"1 DoNot Match Case|[hand]||", "2 DoNot Match Case|[b]|2|two",
+                                      "3 DoNot Match Case|[hand2]||", "4 Match Case|[c]|3|three"}));
+}
+
+TEST_F(StoreTest, FreeReleasesAMillionNodesWithoutDeepRecursion) {
+  const std::string section = "[s]";
+  const std::string key = "k";
+  for (int i = 0; i < 1000000; ++i) {
+    AddCommand(Verbose(0), i % 2 == 0 ? ADD : DEL, 1, section, key, "");
+    AddCommand(Verbose(0), REP, 1, section, key, "");
+  }
+  ASSERT_NE(CommandList, nullptr);
+  FreeCommands();
+  FreeReplaces();
+  EXPECT_EQ(CommandList, nullptr);
+  EXPECT_EQ(ReplaceList, nullptr);
+  // The lists work as before afterwards.
+  AddCommand(Verbose(0), ADD, 1, "[a]", "b", "c");
+  EXPECT_EQ(DumpedCommands(platform_.console), std::vector<std::string>{"17 DoAllways|[a]|b|c"});
+}
+
+}  // namespace
+}  // namespace prask
