@@ -19,7 +19,7 @@
 #include <string>
 
 #include "fuzz/fuzz_platform.h"
-#include "src/ini/pass.h"
+#include "src/ini/edit.h"
 #include "src/base/exit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
 #include "src/app/icm_batch.h"
-#include "src/ini/pass.h"
+#include "src/ini/edit.h"
 #include "src/base/text.h"
 #include "src/base/exit.h"
 #include "src/app/grp_edit.h"

@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
-#include "src/ini/pass.h"
+#include "src/ini/edit.h"
 #include "src/base/log.h"
 
 namespace prask {

@@ -8,7 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/text_lines.h"
-#include "src/ini/pass.h"
+#include "src/ini/edit.h"
 #include "tests/testing/fakes.h"
 
 namespace prask {

@@ -1,5 +1,6 @@
 // The INI edit run and the line pass: the kinds of line, the section state,
 // and the rewrite of the INI file with its backup on real files.
+#include "src/ini/edit.h"
 #include "src/ini/pass.h"
 
 #include <gtest/gtest.h>

@@ -7,6 +7,7 @@
 
 #include "platform/text_lines.h"
 #include "src/ini/cmd_parser.h"
+#include "src/ini/edit.h"
 #include "src/ini/pass.h"
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"

@@ -1,0 +1,150 @@
+#include "src/ini/edit.h"
+
+#include <cerrno>
+#include <memory>
+
+#include "platform/path.h"
+#include "platform/platform.h"
+#include "src/base/log.h"
+#include "src/ini/cmd_reader.h"
+#include "src/ini/command_store.h"
+#include "src/ini/pass.h"
+
+namespace prask {
+namespace {
+
+constexpr const char* kIniScan = "INI-Scan  : ";
+constexpr const char* kCmdScan = "CMD-Scan  : ";
+constexpr const char* kNoCommands = "No commands found to excecute";
+constexpr const char* kBackupNameTrace = "Backupname is: ";
+constexpr const char* kDeletingBackup = "Deleting Backupfile: ";
+constexpr const char* kRemoveFailed = "Removefile failed: ";
+constexpr const char* kRenameTo = "Rename to :";
+constexpr const char* kRenameFailed = "Rename file failed: ";
+constexpr const char* kReadFailed = "Read file failed: ";
+constexpr const char* kWriteFailed = "Write file failed: ";
+constexpr const char* kProblem = "Problem: ";
+constexpr const char* kInFile = "InFile :";
+constexpr const char* kOutFile = "OutFile:";
+constexpr const char* kDeletingNewBackup = "Deleting new backupfile: ";
+constexpr const char* kBackupKept = "Backupfile kept: ";
+constexpr const char* kBackupExtension = ".bak";
+
+// Releases both command lists when the run ends, however it ends.
+struct FreeListsAtEnd {
+  FreeListsAtEnd() = default;
+  FreeListsAtEnd(const FreeListsAtEnd&) = delete;
+  FreeListsAtEnd& operator=(const FreeListsAtEnd&) = delete;
+  ~FreeListsAtEnd() {
+    FreeCommands();
+    FreeReplaces();
+  }
+};
+
+void ReportFailure(const RunOptions& options, const char* label, const std::string& name, const Status& status) {
+  LogMsg(options.Verbose, 1, label, name);
+  LogMsg(options.Verbose, 1, kProblem, status.error);
+}
+
+}  // namespace
+
+std::string BackupName(std::string_view name) {
+  PathParts parts = SplitPath(name);
+  return parts.drive + parts.dir + parts.name + kBackupExtension;
+}
+
+bool RewriteIniFile(const RunOptions& options, const std::string& ini) {
+  FileSystem& fs = *Sys().fs;
+  const std::string backup = BackupName(ini);
+  LogMsg(options.Verbose, 9, kBackupNameTrace, backup);
+  // Another run rewriting a file of the same folder waits until this one is
+  // through, so neither edit is lost. Where the system gives no lock, the
+  // edit goes on unguarded, as it would without one.
+  std::unique_ptr<FileLock> lock;
+  fs.LockForRewrite(ini, &lock);
+  const bool ini_present = fs.Exists(ini);
+  if (!ini_present && options.CreateIni == 0) {
+    ReportFailure(options, kRenameFailed, backup, Status::FromErrno(ENOENT));
+    return false;
+  }
+  // A file whose own name is its backup name (X.bak), or that is reached
+  // through a symbolic link of that name, gets no backup: making one would
+  // first delete the file itself.
+  const bool make_backup = ini_present && backup != ini && !fs.IsOnlyNameOf(backup, ini);
+  if (make_backup) {
+    if (fs.Exists(backup)) {
+      LogMsg(options.Verbose, 5, kDeletingBackup, backup);
+      Status removed = fs.Remove(backup);
+      if (!removed.ok) {
+        ReportFailure(options, kRemoveFailed, backup, removed);
+        return false;
+      }
+    }
+    LogMsg(options.Verbose, 5, kRenameTo, backup);
+    if (!fs.Link(ini, backup).ok) {
+      Status copied = fs.Copy(ini, backup);
+      if (!copied.ok) {
+        ReportFailure(options, kRenameFailed, backup, copied);
+        return false;
+      }
+    }
+  }
+
+  std::unique_ptr<Replacement> replacement;
+  Status begun = fs.BeginReplace(ini, &replacement);
+  if (!begun.ok) {
+    ReportFailure(options, kWriteFailed, ini, begun);
+    return false;
+  }
+  LogMsg(options.Verbose, 5, kInFile, backup);
+  LogMsg(options.Verbose, 5, kOutFile, ini);
+  std::unique_ptr<LineReader> old_lines;
+  if (options.CreateIni == 0) {
+    const std::string& old_name = make_backup ? backup : ini;
+    Status opened = fs.OpenLines(old_name, &old_lines);
+    if (!opened.ok) {
+      ReportFailure(options, kReadFailed, old_name, opened);
+      return false;
+    }
+  }
+  // An internal error in the pass unwinds from here: the replacement goes
+  // uncommitted, which discards the new content, and the backup stays.
+  Status read = IniPass(options, old_lines.get(), replacement->out());
+  if (!read.ok) {
+    ReportFailure(options, kReadFailed, make_backup ? backup : ini, read);
+    return false;
+  }
+  Status committed = replacement->Commit();
+  if (!committed.ok) {
+    ReportFailure(options, kWriteFailed, ini, committed);
+    return false;
+  }
+  if (options.Backup == 0 && make_backup) {
+    if (options.CreateIni != 0) {
+      // The old content was not read; the backup is the only place it is left.
+      LogMsg(options.Verbose, 3, kBackupKept, backup);
+    } else {
+      LogMsg(options.Verbose, 9, kDeletingNewBackup, backup);
+      fs.Remove(backup);
+    }
+  }
+  return true;
+}
+
+IniEditResult RunIniEdit(const RunOptions& options, const std::string& ini, const std::string& cmd) {
+  FreeListsAtEnd free_lists;
+  LogMsg(options.Verbose, 5, kIniScan, ini);
+  LogMsg(options.Verbose, 5, kCmdScan, cmd);
+  bool read = ReadCmdFile(options, cmd);
+  if (read && (CommandList != nullptr || ReplaceList != nullptr)) {
+    if (options.Verbose >= 9) {
+      DumpCommands(options);
+      DumpReplaces(options);
+    }
+    return RewriteIniFile(options, ini) ? IniEditResult::kEdited : IniEditResult::kFailed;
+  }
+  LogMsg(options.Verbose, 3, kCmdScan, kNoCommands);
+  return read ? IniEditResult::kNoCommands : IniEditResult::kFailed;
+}
+
+}  // namespace prask
