@@ -74,45 +74,45 @@ bool ReadCmdFile(const RunOptions& options, const std::string& name) {
     size_t pos = 0;
     std::string word = UpperCase(NextWord(line, &pos));
     if (line.empty() || line[0] == ';') {
-      LogMsg(options.Verbose, 9, kIsComment);
+      LogMsg(options.Verbose, 9, kCmdFile, kIsComment);
       continue;
     }
     bool prefix = IsPrefix(word);
     if (prefix || word == "IF") {
       int remembered = active;
-      LogMsg(options.Verbose, 9, kIsIf);
+      LogMsg(options.Verbose, 9, kCmdFile, kIsIf);
       // Evaluated whatever the active flag: an IF replaces the state, and a
       // one-line condition acts inside a skipped block as well.
       pos = 0;
       if (EvalCondition(options, line, &pos)) {
-        LogMsg(options.Verbose, 9, kIfReturns1);
+        LogMsg(options.Verbose, 9, kCmdFile, kIfReturns1);
         active = 1;
         if (prefix) {
           std::string remainder = line.substr(pos < line.size() ? pos : line.size());
           LogMsg(options.Verbose, 9, kRemainingPart, remainder);
-          LogMsg(options.Verbose, 9, kNormalCommand);
+          LogMsg(options.Verbose, 9, kCmdFile, kNormalCommand);
           ParseCmdLine(options, remainder);
           active = remembered;
         }
       } else {
-        LogMsg(options.Verbose, 9, kIfReturns0);
+        LogMsg(options.Verbose, 9, kCmdFile, kIfReturns0);
         active = 0;
         if (prefix) active = remembered;
       }
       continue;
     }
     if (word == "ELSE") {
-      LogMsg(options.Verbose, 9, active == 1 ? kElseNow0 : kElseNow1);
+      LogMsg(options.Verbose, 9, kCmdFile, active == 1 ? kElseNow0 : kElseNow1);
       active = active == 1 ? 0 : 1;
       continue;
     }
     if (word == "ENDIF") {
-      LogMsg(options.Verbose, 9, kEndifNow1);
+      LogMsg(options.Verbose, 9, kCmdFile, kEndifNow1);
       active = 1;
       continue;
     }
     if (active == 1) {
-      LogMsg(options.Verbose, 9, kNormalCommand);
+      LogMsg(options.Verbose, 9, kCmdFile, kNormalCommand);
       ParseCmdLine(options, line);
     }
   }

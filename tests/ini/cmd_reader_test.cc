@@ -222,39 +222,39 @@ TEST_F(ReaderTest, VerbosityNineTracesEveryDecision) {
   const std::string raw = "CMD-File  : ";
   EXPECT_EQ(platform_.console.err,
             raw + "; note\n" +
-            "Is comment\n" +
+            raw + "Is comment\n" +
             raw + "IF ENV USER = nobody\n" +
-            "Is IF\n"
-            "IF returns 0\n" +
+            raw + "Is IF\n" +
+            raw + "IF returns 0\n" +
             raw + "+[a]skipped=1\n" +
             raw + "ELSE\n" +
-            "ELSE, now 1\n" +
+            raw + "ELSE, now 1\n" +
             raw + "+[a]b=c\n" +
-            "Normal command\n"
+            raw + "Normal command\n" +
             "Section: [a]\n"
             "Key    : b\n"
             "Value  : c\n" +
             raw + "ENDIF\n" +
-            "ENDIF, now 1 again\n" +
+            raw + "ENDIF, now 1 again\n" +
             raw + "ELSE\n" +
-            "ELSE, now 0\n" +
+            raw + "ELSE, now 0\n" +
             raw + "IFMEMBER staff +[m]s=1\n" +
-            "Is IF\n"
+            raw + "Is IF\n" +
             "IFMEMBER found : staff\n"
             "Ismemeber of : staff\n"
             "Login name: FRED\n"
             "Scanning for : STAFF\n"
             "Objectname :STAFF\n"
-            "Buffer contains: FRED\n"
-            "IF returns 1\n"
-            "Remaining part: +[m]s=1\n"
-            "Normal command\n"
+            "Buffer contains: FRED\n" +
+            raw + "IF returns 1\n" +
+            "Remaining part: +[m]s=1\n" +
+            raw + "Normal command\n" +
             "Section: [m]\n"
             "Key    : s\n"
             "Value  : 1\n" +
             raw + "IFEXISTENV NOSUCH +[e]x=1\n" +
-            "Is IF\n"
-            "IF returns 0\n" +
+            raw + "Is IF\n" +
+            raw + "IF returns 0\n" +
             raw + CmdName() + "\n");
   EXPECT_EQ(DumpedCommands(platform_.console), (Rows{"17 DoAllways|[m]|s|1", "17 DoAllways|[a]|b|c"}));
 }
