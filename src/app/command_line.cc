@@ -10,6 +10,7 @@
 #include "src/ini/edit.h"
 #include "src/base/text.h"
 #include "src/base/exit.h"
+#include "src/app/get_value.h"
 #include "src/app/grp_edit.h"
 #include "src/app/help.h"
 #include "src/base/log.h"
@@ -25,10 +26,35 @@ constexpr const char kLogNoName[] = "-L option with no filename found";
 
 constexpr const char kOutOfMemory[] = "Out of memory\n";
 
+// The long options are whole arguments of the command line; any other
+// argument that begins with "--" is the option letter "-".
+constexpr const char kHelpOption[] = "--help";
+constexpr const char kVersionOption[] = "--version";
+constexpr const char kGetOption[] = "--get";
+
+// A run that was not asked for anything.
+constexpr int kNothingAsked = 3;
+
 constexpr const char kWrongIcm[] = "Wrong number of parameters for ICM-file";
 constexpr const char kWrongGrpCmd[] = "Wrong number of parameters for GRP-CMD-file";
 constexpr const char kWrongDecompile[] = "Wrong number of parameters for Decompile-GRP-file";
 constexpr const char kWrongIni[] = "Wrong number of parameters for INI-file";
+
+bool HasArgument(const std::vector<std::string>& args, const char* wanted) {
+  for (const std::string& arg : args) {
+    if (arg == wanted) return true;
+  }
+  return false;
+}
+
+// Sets the flag of the long option `arg`; false when `arg` is none.
+bool ReadLongOption(const std::string& arg, RunOptions* options) {
+  if (arg == kGetOption) {
+    options->Get = 1;
+    return true;
+  }
+  return false;
+}
 
 void ReadOption(const std::string& arg, RunOptions* options) {
   Console& console = *Sys().console;
@@ -101,6 +127,7 @@ bool IsOptionWord(std::string_view word) {
 
 void ReadArguments(const std::vector<std::string>& args, RunOptions* options, FileNames* names) {
   for (const std::string& arg : args) {
+    if (ReadLongOption(arg, options)) continue;
     if (IsOptionWord(arg)) {
       ReadOption(arg, options);
     } else {
@@ -150,6 +177,17 @@ void RunMode(const RunOptions& options, const FileNames& names, bool grp_traces)
 }
 
 int RunCommandLine(const std::vector<std::string>& args) {
+  // Both answer at once, whatever else the command line holds: no option is
+  // read, no log file opened.
+  if (HasArgument(args, kVersionOption)) {
+    Sys().console->Out(BannerLine() + "\n");
+    Sys().console->FlushOut();
+    return 0;
+  }
+  if (HasArgument(args, kHelpOption)) {
+    ShowUsage();
+    return 0;
+  }
   int status = 0;
   try {
     RunOptions options;
@@ -157,9 +195,17 @@ int RunCommandLine(const std::vector<std::string>& args) {
     ReadArguments(args, &options, &names);
     if (options.Help == 1) {
       ShowHelp();
+    } else if (options.Get == 1) {
+      // The value alone: no banner, so that it can be read into a variable.
+      status = RunGet(options, names.FCount, names.names[0], names.names[1]);
     } else {
       if (options.NoBanner == 0) ShowBanner();
-      RunMode(options, names, /*grp_traces=*/true);
+      if (args.empty()) {
+        ShowUsageHint();
+        status = kNothingAsked;
+      } else {
+        RunMode(options, names, /*grp_traces=*/true);
+      }
     }
   } catch (const ProgramEnd& end) {
     status = end.status;

@@ -146,7 +146,62 @@ const std::vector<std::vector<const char*>>& HelpPages() {
   return pages;
 }
 
+// The text of --help. The synopses keep the order of the file names that
+// each mode takes.
+constexpr const char* kUsage[] = {
+    "usage: prask [options] FILE.INI FILE.CMD       edit an INI file with a CMD file",
+    "usage: prask /c [options] FILE.GRP FILE.GRI    compile GRI text into a group file",
+    "usage: prask /d [options] FILE.GRP FILE.GRI    decompile a group file into GRI text",
+    "usage: prask /g [options] FILE.GRP FILE.CMD    edit a group file with a CMD file",
+    "usage: prask /c [options] FILE.ICM             run an ICM batch of prask command lines",
+    "usage: prask --get FILE.INI [section]key       print the value of one key",
+    "",
+    "Options begin with - or /; the letter counts, in any case:",
+    "  /b          keep a backup file (FILE.bak)",
+    "  /c          compile GRI into GRP; with one file name, run an ICM batch",
+    "  /d          decompile GRP into GRI",
+    "  /g          edit a group file with a CMD file",
+    "  /h, /?      show the help screens",
+    "  /l=FILE     write the messages to FILE",
+    "  /n          create the INI file when it does not exist",
+    "  /o          overwrite same file (/c: also one that is not a group file)",
+    "  /s          swap the GRP header: GRI items named by their command lines",
+    "  /v, /v0-/v9 verbosity of the messages: 0 none, 9 all (/v is /v1)",
+    "  /!          no banner line",
+    "  --check     change no file: print \"would change: FILE\" for each file",
+    "              the run would change",
+    "  --diff      print a unified diff of each file the run changes",
+    "              (or would change, with --check)",
+    "  --get       print the value of [section]key of FILE.INI",
+    "  --help      print this text",
+    "  --version   print the version",
+    "",
+    "Exit status:",
+    "  0  done (also with warnings); --check: no file would change",
+    "  1  out of memory, or the membership service cannot be reached",
+    "  2  the group file cannot be created",
+    "  3  the run did not do what it was asked (a file that cannot be read",
+    "     or written, a wrong number of file names, ...)",
+    "  4  internal error of the INI engine",
+    "  5  --check: some file would change; --get: no such key",
+    "",
+    "See prask(1).",
+};
+
+constexpr const char kUsageHint[] = "usage: prask [options] FILE.INI FILE.CMD (prask --help shows every mode)\n";
+
 }  // namespace
+
+void ShowUsage() {
+  Console& console = *Sys().console;
+  for (const char* line : kUsage) {
+    console.Out(line);
+    console.Out("\n");
+  }
+  console.FlushOut();
+}
+
+void ShowUsageHint() { Sys().console->Err(kUsageHint); }
 
 std::string BannerLine() {
   return std::string(kBannerNotice) + std::to_string(kMajorVersion) + "." + kMinorVersion + "  " + kReleaseDate;

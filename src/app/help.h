@@ -17,4 +17,11 @@ void ShowBanner();
 // the prompt and a pause that reads one character of standard input.
 void ShowHelp();
 
+// The short usage of --help on standard output, unpaged: a synopsis per
+// mode, one line per option, the exit statuses and a pointer to the manual.
+void ShowUsage();
+
+// The one-line usage hint of a run without any argument, on standard error.
+void ShowUsageHint();
+
 }  // namespace prask

@@ -126,7 +126,6 @@ TEST_F(CommandLineTest, WrongNumberOfNamesPerMode) {
     std::vector<std::string> args;
     std::string err;
   } cases[] = {
-      {{}, kBanner},
       {{"/v1"}, kBanner + "Wrong number of parameters for INI-file\n"},
       {{"/!", "/v1", "a.ini"}, "Wrong number of parameters for INI-file\n"},
       {{"/v1", "a", "b", "c"}, kBanner + "Wrong number of parameters for INI-file\n"},
@@ -145,6 +144,62 @@ TEST_F(CommandLineTest, WrongNumberOfNamesPerMode) {
     EXPECT_EQ(RunCommandLine(c.args), 0);
     EXPECT_EQ(platform.console.err, c.err);
     EXPECT_EQ(platform.console.out, "");
+  }
+}
+
+TEST_F(CommandLineTest, NoArgumentAtAllGivesTheUsageHintAndStatus3) {
+  EXPECT_EQ(RunCommandLine({}), 3);
+  EXPECT_EQ(platform.console.err,
+            kBanner + "usage: prask [options] FILE.INI FILE.CMD (prask --help shows every mode)\n");
+  EXPECT_EQ(platform.console.out, "");
+}
+
+TEST_F(CommandLineTest, LongOptionsAnswerAloneAndTouchNoFile) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string out_begins;
+  } cases[] = {
+      {{"--version"}, kBanner},
+      {{"/l=run.log", "/v9", "-x", "--version", "a.ini", "b.cmd"}, kBanner},
+      {{"--help"}, "usage: prask [options] FILE.INI FILE.CMD "},
+      {{"/l=run.log", "/?", "--help", "a.ini", "b.cmd"}, "usage: prask [options] FILE.INI FILE.CMD "},
+      // --version wins over --help.
+      {{"--help", "--version"}, kBanner},
+  };
+  dir.Write("a.ini", "[a]\r\nk=1\r\n");
+  dir.Write("b.cmd", "-[a]k\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    platform.console.out.clear();
+    platform.console.err.clear();
+    EXPECT_EQ(RunCommandLine(c.args), 0);
+    EXPECT_EQ(platform.console.out.substr(0, c.out_begins.size()), c.out_begins);
+    EXPECT_EQ(platform.console.err, "");
+    EXPECT_FALSE(dir.Exists("run.log"));
+    EXPECT_EQ(dir.Read("a.ini"), "[a]\r\nk=1\r\n");
+  }
+}
+
+TEST_F(CommandLineTest, UsageNamesEveryModeOptionAndStatus) {
+  RunCommandLine({"--help"});
+  const std::string& out = platform.console.out;
+  for (const char* text : {"usage: prask [options] FILE.INI FILE.CMD", "usage: prask /c [options] FILE.GRP FILE.GRI",
+                           "usage: prask /d [options] FILE.GRP FILE.GRI", "usage: prask /g [options] FILE.GRP FILE.CMD",
+                           "usage: prask /c [options] FILE.ICM", "usage: prask --get FILE.INI [section]key", "\n  /b ",
+                           "\n  /c ", "\n  /d ", "\n  /g ", "\n  /h, /? ", "\n  /l=FILE ", "\n  /n ", "\n  /o ",
+                           "\n  /s ", "\n  /v, /v0-/v9 ", "\n  /! ", "\n  --check ", "\n  --diff ", "\n  --get ",
+                           "\n  --help ", "\n  --version ", "\n  0  ", "\n  3  ", "\n  5  "}) {
+    EXPECT_NE(out.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(out.substr(out.size() - 14), "See prask(1).\n");
+}
+
+TEST_F(CommandLineTest, OtherDoubleDashArgumentsAreTheOptionLetterDash) {
+  for (const char* arg : {"--Help", "--help=x", "--", "--versions", "---help"}) {
+    SCOPED_TRACE(arg);
+    platform.console.err.clear();
+    EXPECT_EQ(RunCommandLine({"/!", arg}), 0);
+    EXPECT_EQ(platform.console.err, "Invalid Option <-> found\n");
   }
 }
 

@@ -1,0 +1,46 @@
+#include "src/app/get_value.h"
+
+#include <memory>
+#include <optional>
+
+#include "platform/platform.h"
+#include "src/base/log.h"
+#include "src/ini/lookup.h"
+
+namespace prask {
+namespace {
+
+constexpr const char kGetUsage[] = "usage: prask --get FILE.INI [section]key\n";
+constexpr const char kCantRead[] = "Can't read INI-File: ";
+constexpr const char kProblem[] = "Problem: ";
+
+constexpr int kFound = 0;
+constexpr int kNotFound = 5;
+constexpr int kFailed = 3;
+
+}  // namespace
+
+int RunGet(const RunOptions& options, int name_count, const std::string& ini, const std::string& key_text) {
+  KeyName name;
+  if (name_count != 2 || !ParseKeyName(key_text, &name)) {
+    Sys().console->Err(kGetUsage);
+    return kFailed;
+  }
+  std::unique_ptr<LineReader> reader;
+  Status status = Sys().fs->OpenLines(ini, &reader);
+  std::optional<std::string> value;
+  if (status.ok) status = LookupValue(*reader, name, &value);
+  if (!status.ok) {
+    LogMsg(options.Verbose, 1, kCantRead, ini);
+    LogMsg(options.Verbose, 1, kProblem, status.error);
+    return kFailed;
+  }
+  if (!value) return kNotFound;
+  Console& console = *Sys().console;
+  console.Out(*value);
+  console.Out("\n");
+  console.FlushOut();
+  return kFound;
+}
+
+}  // namespace prask
