@@ -4,7 +4,6 @@
 // place, so every run reads what the run before it wrote and no key is ever
 // lost.
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,13 +16,13 @@
 #include "tests/testing/app_samples.h"
 #include "tests/testing/app_spawn.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/processes.h"
 
 namespace prask {
 namespace {
 
 constexpr int kRuns = 8;
 constexpr int kRounds = 20;
-constexpr std::chrono::milliseconds kStartTimeout(20000);
 
 std::string AddedLine(int round, int run) {
   return "R" + std::to_string(round) + "P" + std::to_string(run) + "=added by run " + std::to_string(run);
@@ -44,11 +43,6 @@ std::vector<std::string> CrlfLines(const std::string& text) {
     pos = end + 2;
   }
   return lines;
-}
-
-void Pause(long milliseconds) {
-  struct timespec pause = {0, milliseconds * 1000000};
-  ::nanosleep(&pause, nullptr);
 }
 
 TEST(ConcurrentEdits, EveryRunsKeyIsThereAfterEveryRound) {
@@ -104,11 +98,10 @@ TEST(ConcurrentEdits, EveryRunsKeyIsThereAfterEveryRound) {
         // The CMD file is read before the lock is asked for.
         for (int run = 0; run < kRuns; ++run) {
           EXPECT_TRUE(children[static_cast<size_t>(run)]->WaitForErr("CMD-File  : " + CmdName(run) + "\n",
-                                                                      kStartTimeout));
+                                                                      kHangGuard));
         }
-        Pause(30);
         for (auto& child : children) {
-          EXPECT_TRUE(child->Running());
+          EXPECT_TRUE(child->WaitForLockWait(kHangGuard)) << "a run did not wait for the lock: " << child->Err();
           EXPECT_EQ(child->Err().find("Rename to :"), std::string::npos) << "a run went past the lock";
         }
         lock.reset();
@@ -226,7 +219,7 @@ TEST(ConcurrentEdits, ACompileWaitsForAGrpEditOfTheSameFile) {
   ASSERT_TRUE(PosixPlatform().fs->LockForEdit(dir.File("G.GRP"), &lock).ok);
   ASSERT_TRUE(lock != nullptr);
   PraskChild compile({"/!", "/v1", "/c", "G.GRP", "NEW.GRI"}, setup);
-  ASSERT_TRUE(compile.WaitForLockWait(kStartTimeout)) << "the compile did not wait: " << compile.Err();
+  ASSERT_TRUE(compile.WaitForLockWait(kHangGuard)) << "the compile did not wait: " << compile.Err();
   EXPECT_TRUE(dir.Read("G.GRP") == old_bytes);
   lock.reset();
   EXPECT_EQ(compile.Wait(), 0);

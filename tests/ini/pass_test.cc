@@ -20,6 +20,7 @@
 #include "src/base/exit.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/ini_edit.h"
+#include "tests/testing/processes.h"
 
 namespace prask {
 namespace {
@@ -615,8 +616,7 @@ TEST_F(RewriteTest, ARunWaitsWhileAnotherRewritesInTheSameFolder) {
     EXPECT_TRUE(locked.ok) << locked.error;
     EXPECT_EQ(::write(go[1], "x", 1), 1);
     ::close(go[1]);
-    ::usleep(300000);
-    EXPECT_EQ(::waitpid(child, &wait_status, WNOHANG), 0) << "the edit did not wait for the lock";
+    EXPECT_TRUE(WaitForLockWait(child)) << "the edit did not wait for the lock";
     EXPECT_EQ(dir_.Read("WIN.INI"), old_ini_);
   }
   ASSERT_EQ(::waitpid(child, &wait_status, 0), child);

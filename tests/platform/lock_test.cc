@@ -1,7 +1,6 @@
 // The edit lock of a file on the real POSIX layer: it follows the file that
 // stands under the name when a replacement renames a new one over it.
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <memory>
@@ -9,14 +8,10 @@
 #include "gtest/gtest.h"
 #include "platform/platform.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/processes.h"
 
 namespace prask {
 namespace {
-
-void Pause(long milliseconds) {
-  struct timespec pause = {0, milliseconds * 1000000};
-  ::nanosleep(&pause, nullptr);
-}
 
 // A process that takes the edit lock of `path` once Go is called, then ends
 // (status 0; 1 when the lock cannot be had). It is forked before the test
@@ -50,11 +45,6 @@ class Locker {
   int go_fd_ = -1;
 };
 
-bool StillWaiting(pid_t child) {
-  int status = 0;
-  return ::waitpid(child, &status, WNOHANG) == 0;
-}
-
 int EndOf(pid_t child) {
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -73,8 +63,7 @@ TEST(EditLock, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
   ASSERT_TRUE(fs.LockForEdit(path, &old_lock).ok);
   ASSERT_NE(old_lock, nullptr);
   locker.Go();
-  Pause(100);
-  EXPECT_TRUE(StillWaiting(waiter));
+  ASSERT_TRUE(WaitForLockWait(waiter)) << "the waiter did not wait for the lock";
 
   // The edit writes its result back, and a newcomer locks the new file
   // before the first edit lets go of the old one.
@@ -84,9 +73,10 @@ TEST(EditLock, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
   ASSERT_TRUE(replacement->Commit().ok);
   std::unique_ptr<FileLock> new_lock;
   ASSERT_TRUE(fs.LockForEdit(path, &new_lock).ok);
+  const long sleeps = VoluntarySleeps(waiter);
   old_lock.reset();
-  Pause(100);
-  EXPECT_TRUE(StillWaiting(waiter)) << "the waiter went on with the lock of the replaced file";
+  // Woken by the release, the waiter must sleep again, now on the new file.
+  EXPECT_TRUE(WaitForLockWait(waiter, sleeps)) << "the waiter went on with the lock of the replaced file";
 
   new_lock.reset();
   EXPECT_EQ(EndOf(waiter), 0);

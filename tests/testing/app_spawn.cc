@@ -13,6 +13,8 @@
 #include <string>
 #include <stdexcept>
 
+#include "tests/testing/processes.h"
+
 namespace prask {
 namespace {
 
@@ -171,16 +173,7 @@ bool PraskChild::WaitForErr(const std::string& text, std::chrono::milliseconds t
 }
 
 bool PraskChild::WaitForLockWait(std::chrono::milliseconds timeout) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  const std::string wchan = "/proc/" + std::to_string(pid_) + "/wchan";
-  while (Running() && std::chrono::steady_clock::now() <= end) {
-    // The kernel function the process sleeps in, e.g. locks_lock_inode_wait.
-    std::ifstream in(wchan);
-    std::string where;
-    if (in >> where && where.find("lock") != std::string::npos && where.find("wait") != std::string::npos) return true;
-    Nap();
-  }
-  return false;
+  return !reaped_ && prask::WaitForLockWait(pid_, -1, timeout);
 }
 
 bool PraskChild::Running() {
