@@ -95,8 +95,6 @@ FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
     env.entries.emplace_back("TEMP", "tmp");
   }
   nw.down = network_down;
-  FreeCommands();
-  FreeReplaces();
   ResetLog();
   Platform platform;
   platform.fs = &Confined();
@@ -108,8 +106,6 @@ FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
 }
 
 FuzzRun::~FuzzRun() {
-  FreeCommands();
-  FreeReplaces();
   ResetLog();
 }
 

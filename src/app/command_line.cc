@@ -141,19 +141,19 @@ void ReadArguments(const std::vector<std::string>& args, RunOptions* options, Fi
   }
 }
 
-void RunMode(const RunOptions& options, const FileNames& names, bool grp_traces) {
+void RunMode(const RunOptions& options, const FileNames& names, int open_icm_files) {
   const int v = options.Verbose;
   const std::string& first = names.names[0];
   const std::string& second = names.names[1];
   if (options.IcmMode == 1) {
     if (names.FCount == 1) {
-      RunIcmFile(options, first);
+      RunIcmFile(options, first, open_icm_files);
     } else {
       LogMsg(v, 1, kWrongIcm);
     }
   } else if (options.GrpCmdMode == 1) {
     if (names.FCount == 2) {
-      RunGrpCmd(options, first, second, grp_traces);
+      RunGrpCmd(options, first, second, /*traces=*/open_icm_files == 0);
     } else {
       LogMsg(v, 1, kWrongGrpCmd);
     }
@@ -204,7 +204,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
         ShowUsageHint();
         status = kNothingAsked;
       } else {
-        RunMode(options, names, /*grp_traces=*/true);
+        RunMode(options, names, /*open_icm_files=*/0);
       }
     }
   } catch (const ProgramEnd& end) {

@@ -34,9 +34,10 @@ bool SetOptionFlag(char letter, RunOptions* options);
 void ReadArguments(const std::vector<std::string>& args, RunOptions* options, FileNames* names);
 
 // Runs the mode that the options and the number of names select, or reports
-// the wrong number of names at level 1. `grp_traces` says whether a GRP edit
-// shows its two level-9 traces of the temporary name.
-void RunMode(const RunOptions& options, const FileNames& names, bool grp_traces);
+// the wrong number of names at level 1. `open_icm_files` counts the ICM
+// files open around this run: 0 for the command line, which alone shows the
+// two level-9 traces of a GRP edit's temporary name.
+void RunMode(const RunOptions& options, const FileNames& names, int open_icm_files);
 
 // A whole run of the program; returns its exit status.
 int RunCommandLine(const std::vector<std::string>& args);

@@ -54,19 +54,6 @@ bool IsOneLinePrefix(std::string_view upper_word) {
   return false;
 }
 
-// The ICM files open right now, across all nesting levels.
-int open_icm_files = 0;
-
-// Counts one open ICM file for as long as it lives, also when a mode ends
-// the whole program from inside the batch.
-class OpenIcmFile {
- public:
-  OpenIcmFile() { ++open_icm_files; }
-  ~OpenIcmFile() { --open_icm_files; }
-  OpenIcmFile(const OpenIcmFile&) = delete;
-  OpenIcmFile& operator=(const OpenIcmFile&) = delete;
-};
-
 // Applies the option word `word` of an ICM line to *options.
 void ReadLineOption(const std::string& word, RunOptions* options) {
   const char letter = word.size() > 1 ? word[1] : '\0';
@@ -93,7 +80,7 @@ void ReadLineOption(const std::string& word, RunOptions* options) {
 
 }  // namespace
 
-void RunIcmFile(const RunOptions& options, const std::string& name) {
+void RunIcmFile(const RunOptions& options, const std::string& name, int open_icm_files) {
   const int v = options.Verbose;
   if (open_icm_files >= kMaxOpenIcmFiles) {
     LogMsg(v, 1, kNestedTooDeep, name);
@@ -106,7 +93,7 @@ void RunIcmFile(const RunOptions& options, const std::string& name) {
     LogMsg(v, 1, kCantOpen, name);
     return;
   }
-  OpenIcmFile counted;
+  const int open_now = open_icm_files + 1;
   std::string raw;
   while (reader->ReadLine(&raw)) {
     if (raw.size() >= kMaxLineLength) {
@@ -117,13 +104,13 @@ void RunIcmFile(const RunOptions& options, const std::string& name) {
     LogMsg(v, 9, kIcmLine, line);
     if (line.empty()) continue;
     line = ExpandEnv(options, line);
-    HandleIcmLine(options, DOIt, line);
+    HandleIcmLine(options, DOIt, line, open_now);
   }
   reader.reset();
   LogMsg(v, 5, kIcmClose, "");
 }
 
-void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line) {
+void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line, int open_icm_files) {
   const int v = options.Verbose;
   if (!line.empty() && (line[0] == '#' || line[0] == ';')) {
     LogMsg(v, 9, kRemark, line);
@@ -141,7 +128,7 @@ void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line
       if (one_line) {
         const std::string rest = condition_pos < line.size() ? line.substr(condition_pos) : std::string();
         LogMsg(v, 9, kRemainingPart, rest);
-        RunIcmCommand(options, rest);
+        RunIcmCommand(options, rest, open_icm_files);
         DOIt = kept;
       }
     } else {
@@ -161,13 +148,13 @@ void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line
     return;
   }
   if (DOIt == 1) {
-    RunIcmCommand(options, line);
+    RunIcmCommand(options, line, open_icm_files);
   } else {
     LogMsg(v, 9, kLineSkipped, line);
   }
 }
 
-void RunIcmCommand(const RunOptions& options, const std::string& line) {
+void RunIcmCommand(const RunOptions& options, const std::string& line, int open_icm_files) {
   RunOptions line_options = options;
   line_options.Help = 0;
   line_options.IcmMode = 0;
@@ -193,7 +180,7 @@ void RunIcmCommand(const RunOptions& options, const std::string& line) {
     LogMsg(line_options.Verbose, 3, kHelpFound, "");
     return;
   }
-  RunMode(line_options, names, /*grp_traces=*/false);
+  RunMode(line_options, names, open_icm_files);
 }
 
 }  // namespace prask

@@ -13,23 +13,26 @@ namespace prask {
 constexpr int kMaxOpenIcmFiles = 16;
 
 // Runs every line of the ICM file `name`, each with its own copy of
-// `options` (read only). Lines of 1023 bytes or more are skipped with a
+// `options` (read only); `open_icm_files` are open around it already (0 for
+// the one named on the command line). Lines of 1023 bytes or more are skipped with a
 // message; a file that cannot be opened is reported and nothing of it runs.
 // The block state starts at "run" for every file, a nested one included, and
 // ends with it.
-void RunIcmFile(const RunOptions& options, const std::string& name);
+void RunIcmFile(const RunOptions& options, const std::string& name, int open_icm_files);
 
 // Classifies one expanded, non-empty ICM line (remark, IF, one-line condition,
 // ELSE, ENDIF or command line) and acts on it. `DOIt` is the block state of
 // the file being read: 1 while command lines run, 0 while they are skipped.
 // IF lines set it to the condition's value; one-line conditions leave it as
 // it was and run their command when they hold, even inside a skipped block.
-void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line);
+// `open_icm_files` counts the file of the line and those around it.
+void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line, int open_icm_files);
 
 // Runs one ICM command line: options and file names as on the command line,
 // the options starting from `options` with the help, batch, compile,
 // decompile and swap flags cleared; then the mode those select. A line
 // cannot suppress the banner or open a log file (! and L are invalid there).
-void RunIcmCommand(const RunOptions& options, const std::string& line);
+// `open_icm_files` as for HandleIcmLine.
+void RunIcmCommand(const RunOptions& options, const std::string& line, int open_icm_files);
 
 }  // namespace prask

@@ -78,21 +78,24 @@ void StartNewSection(OutputFile& out, const CmdNode& node, PassState& state) {
   WriteLine(out, node.Section);
 }
 
-void FlushSection(const RunOptions& options, OutputFile& out, CmdNode* first, const std::string& section,
-                  int32_t deleting, int32_t commenting) {
-  SectionEnd end(options, out, section, deleting, commenting, PlainNumbers());
-  for (CmdNode* node = first; node != nullptr; node = node->Next) {
-    if (IsPending(*node) && UpperEquals(node->Section, section)) end.Add(*node);
+void FlushSection(const RunOptions& options, OutputFile& out, CommandSet& commands, size_t first,
+                  const std::string& section, int32_t deleting, int32_t commenting) {
+  PlainNumbers numbers(commands);
+  SectionEnd end(options, out, section, deleting, commenting, numbers);
+  std::deque<CmdNode>& list = commands.CommandList;
+  for (size_t position = first; position < list.size(); ++position) {
+    CmdNode& node = list[position];
+    if (IsPending(node) && UpperEquals(node.Section, section)) end.Add(node);
   }
 }
 
-void WriteNewSections(const RunOptions& options, OutputFile& out, PassState& state) {
-  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-    if (!IsPending(*node)) continue;
-    StartNewSection(out, *node, state);
+void WriteNewSections(const RunOptions& options, OutputFile& out, CommandSet& commands, PassState& state) {
+  for (size_t position = 0; position < commands.CommandList.size(); ++position) {
+    if (!IsPending(commands.CommandList[position])) continue;
+    StartNewSection(out, commands.CommandList[position], state);
     // Newer commands of a section come first in the list, so the flush from
     // the section's newest pending command reaches all of them.
-    FlushSection(options, out, node, state.CurrentSection, 0, 0);
+    FlushSection(options, out, commands, position, state.CurrentSection, 0, 0);
   }
 }
 

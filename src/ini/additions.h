@@ -3,6 +3,7 @@
 // the end of the file when their section never occurred.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,19 +22,19 @@ bool IsAddingKind(uint8_t kind);
 // True for a command of an adding kind that has not acted yet.
 bool IsPending(const CmdNode& node);
 
-// Writes every pending adding command from `first` to the end of the list
-// (towards older commands) whose Section, upper-cased, equals `section` as a
-// key line, and marks it done. With `deleting` or `commenting` set (the
+// Writes every pending adding command of the command list of `commands`,
+// from position `first` to its end (towards older commands), whose Section,
+// upper-cased, equals `section` as a key line, and marks it done. With `deleting` or `commenting` set (the
 // section that ends was deleted or commented), the command's own Section is
 // written first as a new header after an empty line, once, with a level-3
 // message. Traces "FlushSection : " at level 9.
-void FlushSection(const RunOptions& options, OutputFile& out, CmdNode* first, const std::string& section,
-                  int32_t deleting, int32_t commenting);
+void FlushSection(const RunOptions& options, OutputFile& out, CommandSet& commands, size_t first,
+                  const std::string& section, int32_t deleting, int32_t commenting);
 
 // At the end of the input: writes a new section for every command still
 // pending, newest first, each with the pending commands of its section. Sets
 // CurrentSection and FirstSection of `state`.
-void WriteNewSections(const RunOptions& options, OutputFile& out, PassState& state);
+void WriteNewSections(const RunOptions& options, OutputFile& out, CommandSet& commands, PassState& state);
 
 // The additions at the end of one section, as FlushSection writes them;
 // shared by the walk over the list and the command index. Construction

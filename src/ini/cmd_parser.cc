@@ -25,7 +25,7 @@ CmdParts SplitCmdLine(const RunOptions&, std::string_view text) {
   return parts;
 }
 
-void ParseCmdLine(const RunOptions& options, std::string_view text) {
+void ParseCmdLine(const RunOptions& options, std::string_view text, CommandSet* commands) {
   int do_allways = 1;
   std::string_view command = text;
   if (!command.empty() && command[0] == '?') {
@@ -39,7 +39,7 @@ void ParseCmdLine(const RunOptions& options, std::string_view text) {
     LogMsg(options.Verbose, 9, "Key    : ", parts.key);
     LogMsg(options.Verbose, 9, "Value  : ", parts.value);
   }
-  AddCommand(options, code, do_allways, parts.section, parts.key, parts.value);
+  AddCommand(options, code, do_allways, parts.section, parts.key, parts.value, commands);
 }
 
 }  // namespace prask

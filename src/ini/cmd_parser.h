@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "src/base/options.h"
+#include "src/ini/command_store.h"
 
 namespace prask {
 
@@ -19,7 +20,7 @@ struct CmdParts {
 CmdParts SplitCmdLine(const RunOptions& options, std::string_view text);
 
 // Parses `text`, traces its three parts at level 9 and hands them to
-// AddCommand.
-void ParseCmdLine(const RunOptions& options, std::string_view text);
+// AddCommand, which stores the command in *commands.
+void ParseCmdLine(const RunOptions& options, std::string_view text, CommandSet* commands);
 
 }  // namespace prask

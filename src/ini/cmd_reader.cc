@@ -42,24 +42,22 @@ bool IsPrefix(const std::string& word) {
 
 }  // namespace
 
-bool ReadCmdFile(const RunOptions& options, const std::string& name) {
-  FreeCommands();
+std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name) {
+  CommandSet commands;
   int active = 1;
   std::unique_ptr<LineReader> reader;
   if (!Sys().fs->OpenLines(name, &reader).ok) {
     LogMsg(options.Verbose, 1, kCantOpen, name);
-    return false;
+    return std::nullopt;
   }
   std::string raw;
   for (;;) {
     if (!reader->ReadLine(&raw)) {
-      // A file that cannot be read to its end must not pass for a shorter
-      // one: the caller is told, and edits nothing.
       Status status = reader->status();
       if (!status.ok) {
         LogMsg(options.Verbose, 1, kCantRead, name);
         LogMsg(options.Verbose, 1, kProblem, status.error);
-        return false;
+        return std::nullopt;
       }
       break;
     }
@@ -91,7 +89,7 @@ bool ReadCmdFile(const RunOptions& options, const std::string& name) {
           std::string remainder = line.substr(pos < line.size() ? pos : line.size());
           LogMsg(options.Verbose, 9, kRemainingPart, remainder);
           LogMsg(options.Verbose, 9, kCmdFile, kNormalCommand);
-          ParseCmdLine(options, remainder);
+          ParseCmdLine(options, remainder, &commands);
           active = remembered;
         }
       } else {
@@ -113,11 +111,11 @@ bool ReadCmdFile(const RunOptions& options, const std::string& name) {
     }
     if (active == 1) {
       LogMsg(options.Verbose, 9, kCmdFile, kNormalCommand);
-      ParseCmdLine(options, line);
+      ParseCmdLine(options, line, &commands);
     }
   }
   LogMsg(options.Verbose, 5, kCmdFile, name);
-  return true;
+  return commands;
 }
 
 }  // namespace prask

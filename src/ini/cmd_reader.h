@@ -1,19 +1,20 @@
 // Reads a whole CMD file into the command store.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "src/base/options.h"
+#include "src/ini/command_store.h"
 
 namespace prask {
 
-// Empties CommandList, then reads `name` line by line: expansion, comments,
-// IF/ELSE/ENDIF blocks, one-line conditions, and every command to be carried
-// out through ParseCmdLine. Returns false when the file cannot be opened
-// (reported at level 1 as "Can't open CMD-File: ") or a read fails before
-// its end ("Can't read CMD-File: ", then "Problem: " with the system's
-// error text); the commands stored before a failed read stay in the lists,
-// and the caller is not to carry them out.
-bool ReadCmdFile(const RunOptions& options, const std::string& name);
+// Reads `name` line by line: expansion, comments, IF/ELSE/ENDIF blocks,
+// one-line conditions, and every command to be carried out through
+// ParseCmdLine. Returns the commands stored, or nothing when the file cannot
+// be opened (reported at level 1 as "Can't open CMD-File: ") or a read fails
+// before its end ("Can't read CMD-File: ", then "Problem: " with the
+// system's error text): a file read in part must not pass for a shorter one.
+std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name);
 
 }  // namespace prask

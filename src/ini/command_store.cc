@@ -4,29 +4,7 @@
 
 namespace prask {
 
-CmdNode* CommandList = nullptr;
-ReplaceNode* ReplaceList = nullptr;
-
 namespace {
-
-// Replacements go at the end of ReplaceList so that they apply in the order
-// of the CMD file. The last node is remembered to keep appends cheap, but
-// only trusted while the list still has the head it had then: a list that
-// was emptied or replaced by other means is walked instead.
-ReplaceNode* replace_head = nullptr;
-ReplaceNode* replace_tail = nullptr;
-
-void AppendReplace(ReplaceNode* node) {
-  if (ReplaceList == nullptr) {
-    ReplaceList = node;
-  } else {
-    ReplaceNode* last = ReplaceList == replace_head && replace_tail != nullptr ? replace_tail : ReplaceList;
-    while (last->Next != nullptr) last = last->Next;
-    last->Next = node;
-  }
-  replace_head = ReplaceList;
-  replace_tail = node;
-}
 
 struct Requirement {
   const char* ignore_label;
@@ -70,17 +48,13 @@ const Requirement* RequirementOf(CmdCode code) {
 }
 
 void StoreCommand(CmdKind kind, int do_allways, const std::string& section, const std::string& key,
-                  const std::string& value) {
-  CmdNode* node = new CmdNode;
-  node->Kind = kind;
-  node->Done = 0;
-  node->DoAllways = do_allways;
-  node->Next = CommandList;
-  node->Section = section;
-  node->Key = key;
-  node->Value = value;
-  node->Number = 0;
-  CommandList = node;
+                  const std::string& value, CommandSet* commands) {
+  CmdNode& node = commands->CommandList.emplace_front();
+  node.Kind = kind;
+  node.DoAllways = do_allways;
+  node.Section = section;
+  node.Key = key;
+  node.Value = value;
 }
 
 }  // namespace
@@ -108,7 +82,7 @@ CmdCode GetCmdCode(std::string_view command) {
 }
 
 void AddCommand(const RunOptions& options, CmdCode code, int do_allways, const std::string& section,
-                const std::string& key, const std::string& value) {
+                const std::string& key, const std::string& value, CommandSet* commands) {
   if (const Requirement* need = RequirementOf(code)) {
     if (key.empty()) {
       LogMsg(options.Verbose, 3, need->ignore_label, section);
@@ -120,33 +94,33 @@ void AddCommand(const RunOptions& options, CmdCode code, int do_allways, const s
       LogMsg(options.Verbose, 3, need->no_value, "");
       return;
     }
-    StoreCommand(need->kind, do_allways, section, key, value);
+    StoreCommand(need->kind, do_allways, section, key, value, commands);
     return;
   }
   switch (code) {
     case DEL:
       StoreCommand(key.empty() ? DeleteSection : value.empty() ? DeleteKey : DeleteKeyVal, do_allways, section,
-                   key, value);
+                   key, value, commands);
       return;
     case DEN:
-      StoreCommand(value.empty() ? DeleteKeyNum : DeleteKeyValNum, do_allways, section, key, value);
+      StoreCommand(value.empty() ? DeleteKeyNum : DeleteKeyValNum, do_allways, section, key, value, commands);
       return;
     case COM:
       StoreCommand(key.empty() ? CommentSection : value.empty() ? CommentKey : CommentKeyVal, do_allways,
-                   section, key, value);
+                   section, key, value, commands);
       return;
     case UCO:
       StoreCommand(key.empty() ? UCommentSection : value.empty() ? UCommentKey : UCommentKeyVal, do_allways,
-                   section, key, value);
+                   section, key, value, commands);
       return;
     case REP:
     case REU: {
-      ReplaceNode* node = new ReplaceNode;
-      node->Section = section;
-      node->Txt1 = key;
-      node->Txt2 = value;
-      node->MatchCase = code == REU ? 1 : 0;
-      AppendReplace(node);
+      // At the end, so that replacements apply in the order of the CMD file.
+      ReplaceNode& node = commands->ReplaceList.emplace_back();
+      node.Section = section;
+      node.Txt1 = key;
+      node.Txt2 = value;
+      node.MatchCase = code == REU ? 1 : 0;
       return;
     }
     default:
@@ -154,56 +128,35 @@ void AddCommand(const RunOptions& options, CmdCode code, int do_allways, const s
   }
 }
 
-void DumpCommands(const RunOptions& options) {
+void DumpCommands(const RunOptions& options, const CommandSet& commands) {
   if (options.Verbose < 9) return;
   LogMsg(options.Verbose, 9, "-----BEGIN OF DUMP OF COMMANDS-----", "----------");
   int n = 1;
-  for (const CmdNode* node = CommandList; node != nullptr; node = node->Next, ++n) {
-    std::string label = "Command-CMD  " + std::to_string(n) + " : ";
+  for (const CmdNode& node : commands.CommandList) {
+    std::string label = "Command-CMD  " + std::to_string(n++) + " : ";
     LogMsg(options.Verbose, 9, label,
-           std::to_string(node->Kind) + (node->DoAllways != 0 ? " DoAllways" : " DoNotAllways"));
-    LogMsg(options.Verbose, 9, label, node->Section);
-    LogMsg(options.Verbose, 9, label, node->Key);
-    LogMsg(options.Verbose, 9, label, node->Value);
+           std::to_string(node.Kind) + (node.DoAllways != 0 ? " DoAllways" : " DoNotAllways"));
+    LogMsg(options.Verbose, 9, label, node.Section);
+    LogMsg(options.Verbose, 9, label, node.Key);
+    LogMsg(options.Verbose, 9, label, node.Value);
   }
   LogMsg(options.Verbose, 9, "-----END OF DUMP OF COMMANDS-----", "----------");
 }
 
-void DumpReplaces(const RunOptions& options) {
+void DumpReplaces(const RunOptions& options, const CommandSet& commands) {
   if (options.Verbose < 9) return;
   LogMsg(options.Verbose, 9, "-----BEGIN OF DUMP OF REPLACES-----", "----------");
   int n = 1;
-  for (const ReplaceNode* node = ReplaceList; node != nullptr; node = node->Next, ++n) {
+  for (const ReplaceNode& node : commands.ReplaceList) {
     std::string label = "Replace-CMD  " + std::to_string(n) + " : ";
     LogMsg(options.Verbose, 9, label,
-           std::to_string(n) + (node->MatchCase != 0 ? " Match Case" : " DoNot Match Case"));
-    LogMsg(options.Verbose, 9, label, node->Section);
-    LogMsg(options.Verbose, 9, label, node->Txt1);
-    LogMsg(options.Verbose, 9, label, node->Txt2);
+           std::to_string(n) + (node.MatchCase != 0 ? " Match Case" : " DoNot Match Case"));
+    LogMsg(options.Verbose, 9, label, node.Section);
+    LogMsg(options.Verbose, 9, label, node.Txt1);
+    LogMsg(options.Verbose, 9, label, node.Txt2);
+    ++n;
   }
   LogMsg(options.Verbose, 9, "-----END OF DUMP OF REPLACES-----", "----------");
-}
-
-void FreeCommands() {
-  CmdNode* node = CommandList;
-  while (node != nullptr) {
-    CmdNode* next = node->Next;
-    delete node;
-    node = next;
-  }
-  CommandList = nullptr;
-}
-
-void FreeReplaces() {
-  ReplaceNode* node = ReplaceList;
-  while (node != nullptr) {
-    ReplaceNode* next = node->Next;
-    delete node;
-    node = next;
-  }
-  ReplaceList = nullptr;
-  replace_head = nullptr;
-  replace_tail = nullptr;
 }
 
 }  // namespace prask

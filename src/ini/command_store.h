@@ -1,10 +1,13 @@
-// The store of parsed commands: the command vocabulary, the process-wide
-// CommandList (newest first) and ReplaceList (in the order of the CMD file).
+// The store of parsed commands: the command vocabulary and the command set
+// of one CMD file, CommandList (newest first) and ReplaceList (in the order
+// of the CMD file).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/base/options.h"
 
@@ -58,7 +61,6 @@ struct CmdNode {
   uint8_t Kind = 0;
   int32_t Done = 0;       // set by the INI engine once the command acted
   int32_t DoAllways = 1;  // 0 when the line had ? in front
-  CmdNode* Next = nullptr;  // the next older command
   std::string Section;    // as written, brackets included
   std::string Key;
   std::string Value;
@@ -70,30 +72,29 @@ struct ReplaceNode {
   std::string Txt1;
   std::string Txt2;
   int32_t MatchCase = 0;
-  ReplaceNode* Next = nullptr;
 };
 
-// The list heads, owned by the store.
-extern CmdNode* CommandList;
-extern ReplaceNode* ReplaceList;
+// The commands of one CMD file. A command keeps its address while newer
+// ones are put in front (a deque), so searches may point at them once the
+// set is read.
+struct CommandSet {
+  std::deque<CmdNode> CommandList;       // newest first
+  std::vector<ReplaceNode> ReplaceList;  // in the order of the CMD file
+  bool empty() const { return CommandList.empty() && ReplaceList.empty(); }
+};
 
 // The code of the first character of `command`; NOCMD for an empty text.
 CmdCode GetCmdCode(std::string_view command);
 
-// Checks a parsed command for the parts its code needs and stores it (a
-// CmdNode in front of CommandList, or a ReplaceNode at the end of
-// ReplaceList). A command missing a part is dropped with the two
+// Checks a parsed command for the parts its code needs and stores it in
+// *commands (a CmdNode in front of CommandList, or a ReplaceNode at the end
+// of ReplaceList). A command missing a part is dropped with the two
 // "Ignoring CMD ..." messages at level 3.
 void AddCommand(const RunOptions& options, CmdCode code, int do_allways, const std::string& section,
-                const std::string& key, const std::string& value);
+                const std::string& key, const std::string& value, CommandSet* commands);
 
-// List the stores at level 9.
-void DumpCommands(const RunOptions& options);
-void DumpReplaces(const RunOptions& options);
-
-// Release every node; the lists are empty afterwards. Iterative, so any
-// number of nodes is released without deep recursion.
-void FreeCommands();
-void FreeReplaces();
+// List the two lists of `commands` at level 9.
+void DumpCommands(const RunOptions& options, const CommandSet& commands);
+void DumpReplaces(const RunOptions& options, const CommandSet& commands);
 
 }  // namespace prask

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/path.h"
 #include "platform/platform.h"
@@ -9,6 +11,7 @@
 #include "src/ini/cmd_reader.h"
 #include "src/ini/command_store.h"
 #include "src/ini/pass.h"
+#include "src/ini/search_index.h"
 
 namespace prask {
 namespace {
@@ -30,17 +33,6 @@ constexpr const char* kDeletingNewBackup = "Deleting new backupfile: ";
 constexpr const char* kBackupKept = "Backupfile kept: ";
 constexpr const char* kBackupExtension = ".bak";
 
-// Releases both command lists when the run ends, however it ends.
-struct FreeListsAtEnd {
-  FreeListsAtEnd() = default;
-  FreeListsAtEnd(const FreeListsAtEnd&) = delete;
-  FreeListsAtEnd& operator=(const FreeListsAtEnd&) = delete;
-  ~FreeListsAtEnd() {
-    FreeCommands();
-    FreeReplaces();
-  }
-};
-
 void ReportFailure(const RunOptions& options, const char* label, const std::string& name, const Status& status) {
   LogMsg(options.Verbose, 1, label, name);
   LogMsg(options.Verbose, 1, kProblem, status.error);
@@ -53,7 +45,7 @@ std::string BackupName(std::string_view name) {
   return parts.drive + parts.dir + parts.name + kBackupExtension;
 }
 
-bool RewriteIniFile(const RunOptions& options, const std::string& ini) {
+bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSet commands) {
   FileSystem& fs = *Sys().fs;
   const std::string backup = BackupName(ini);
   LogMsg(options.Verbose, 9, kBackupNameTrace, backup);
@@ -109,7 +101,8 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini) {
   }
   // An internal error in the pass unwinds from here: the replacement goes
   // uncommitted, which discards the new content, and the backup stays.
-  Status read = IniPass(options, old_lines.get(), replacement->out());
+  std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(options.Verbose), std::move(commands));
+  Status read = IniPass(options, *search, old_lines.get(), replacement->out());
   if (!read.ok) {
     ReportFailure(options, kReadFailed, make_backup ? backup : ini, read);
     return false;
@@ -132,19 +125,18 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini) {
 }
 
 IniEditResult RunIniEdit(const RunOptions& options, const std::string& ini, const std::string& cmd) {
-  FreeListsAtEnd free_lists;
   LogMsg(options.Verbose, 5, kIniScan, ini);
   LogMsg(options.Verbose, 5, kCmdScan, cmd);
-  bool read = ReadCmdFile(options, cmd);
-  if (read && (CommandList != nullptr || ReplaceList != nullptr)) {
+  std::optional<CommandSet> commands = ReadCmdFile(options, cmd);
+  if (commands && !commands->empty()) {
     if (options.Verbose >= 9) {
-      DumpCommands(options);
-      DumpReplaces(options);
+      DumpCommands(options, *commands);
+      DumpReplaces(options, *commands);
     }
-    return RewriteIniFile(options, ini) ? IniEditResult::kEdited : IniEditResult::kFailed;
+    return RewriteIniFile(options, ini, std::move(*commands)) ? IniEditResult::kEdited : IniEditResult::kFailed;
   }
   LogMsg(options.Verbose, 3, kCmdScan, kNoCommands);
-  return read ? IniEditResult::kNoCommands : IniEditResult::kFailed;
+  return commands ? IniEditResult::kNoCommands : IniEditResult::kFailed;
 }
 
 }  // namespace prask

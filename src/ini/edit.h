@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "src/base/options.h"
+#include "src/ini/command_store.h"
 
 namespace prask {
 
@@ -17,17 +18,17 @@ enum class IniEditResult {
 
 // The INI edit mode: `ini` edited with the commands of `cmd`. Reports the
 // names at level 5, reads the CMD file and, when it gave any command,
-// rewrites `ini`; "No commands found to excecute" at level 3 otherwise. The
-// command lists are empty afterwards, also when the program ends on the way.
+// rewrites `ini`; "No commands found to excecute" at level 3 otherwise.
 IniEditResult RunIniEdit(const RunOptions& options, const std::string& ini, const std::string& cmd);
 
 // Makes the backup of `ini` (a hard link, else a copy; kept only with
-// Backup), writes the new content through IniPass to a temporary file and
+// Backup), writes the new content through IniPass with `commands` and the
+// search `SearchFor` picks for the verbosity to a temporary file and
 // puts it in place of `ini`, so `ini` holds either its complete old or its
 // complete new content at every moment. Every failure is reported at
 // level 1 and returns false with `ini` as it was. The old content is not read
 // with CreateIni; a missing `ini` is then created from the additions alone.
-bool RewriteIniFile(const RunOptions& options, const std::string& ini);
+bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSet commands);
 
 // `name` with its extension replaced by (or extended with) "bak":
 // C:\WIN\SYSTEM.INI gives C:\WIN\SYSTEM.bak, PROGMAN gives PROGMAN.bak.

@@ -243,13 +243,14 @@ bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts
   return true;
 }
 
-CmdNode* FindDecidingCommand(const RunOptions& options, const std::string& section, const KeyLineParts& parts,
-                             const std::string& line) {
-  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-    const KindRule* rule = RuleOf(node->Kind);
+CmdNode* FindDecidingCommand(const RunOptions& options, CommandSet& commands, const std::string& section,
+                             const KeyLineParts& parts, const std::string& line) {
+  PlainNumbers numbers(commands);
+  for (CmdNode& node : commands.CommandList) {
+    const KindRule* rule = RuleOf(node.Kind);
     if (rule == nullptr || !rule->search.candidate) continue;
-    if (!EqualUpper(node->Section, section)) continue;
-    if (DecidesKeyLine(options, *node, parts, line, PlainNumbers())) return node;
+    if (!EqualUpper(node.Section, section)) continue;
+    if (DecidesKeyLine(options, node, parts, line, numbers)) return &node;
   }
   return nullptr;
 }
@@ -273,11 +274,13 @@ void CarryOutKeyLine(const RunOptions& options, OutputFile& out, CmdNode* node, 
   if (!RemovesLiveKey(node->Kind)) numbers.CountMember(section, parts.ActKey);
 }
 
-void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line, const std::string& section) {
+void HandleKeyLine(const RunOptions& options, OutputFile& out, CommandSet& commands, const std::string& line,
+                   const std::string& section) {
   KeyLineParts parts = SplitKeyLine(line);
   TraceKeyLine(options, line, parts);
-  CmdNode* node = FindDecidingCommand(options, section, parts, line);
-  CarryOutKeyLine(options, out, node, parts, line, section, PlainNumbers());
+  CmdNode* node = FindDecidingCommand(options, commands, section, parts, line);
+  PlainNumbers numbers(commands);
+  CarryOutKeyLine(options, out, node, parts, line, section, numbers);
 }
 
 }  // namespace prask

@@ -61,12 +61,12 @@ bool RevivesCommentedHeader(uint8_t kind);
 std::string_view CommentedKey(const KeyLineParts& parts);
 
 // The command that decides the key line `line` (split into `parts`) of
-// `section` (upper-cased), or null. Walks CommandList from the newest
+// `section` (upper-cased), or null. Walks the command list from the newest
 // command; the first candidate whose kind's value test passes wins. Raises
 // the counts of the numbered-key commands it meets and traces at level 9 as
 // it goes.
-CmdNode* FindDecidingCommand(const RunOptions& options, const std::string& section, const KeyLineParts& parts,
-                             const std::string& line);
+CmdNode* FindDecidingCommand(const RunOptions& options, CommandSet& commands, const std::string& section,
+                             const KeyLineParts& parts, const std::string& line);
 
 // One step of that search, for a command `node` of the line's section:
 // true when it decides the line. Traces (level 9) and raises counts through
@@ -89,8 +89,9 @@ void CarryOutKeyLine(const RunOptions& options, OutputFile& out, CmdNode* node, 
                      const std::string& line, const std::string& section, NumberKeeper& numbers);
 
 // Handles the key line `line` of `section` (upper-cased) with the walk over
-// CommandList: SplitKeyLine, TraceKeyLine, FindDecidingCommand,
-// CarryOutKeyLine.
-void HandleKeyLine(const RunOptions& options, OutputFile& out, const std::string& line, const std::string& section);
+// the command list of `commands`: SplitKeyLine, TraceKeyLine,
+// FindDecidingCommand, CarryOutKeyLine.
+void HandleKeyLine(const RunOptions& options, OutputFile& out, CommandSet& commands, const std::string& line,
+                   const std::string& section);
 
 }  // namespace prask

@@ -38,15 +38,6 @@ int32_t DigitsValue(std::string_view digits) {
 
 std::string FamilyName(std::string_view key) { return UpperCase(WithoutNumber(key)); }
 
-class PlainNumberKeeper : public NumberKeeper {
- public:
-  void RaiseFamily(const CmdNode& node, int32_t n) override { RaiseKeyNumber(node.Section, node.Key, n); }
-  void CountMember(const std::string& section, std::string_view act_key) override {
-    CountFamilyMember(section, act_key);
-  }
-  void Settle(CmdNode&) override {}
-};
-
 }  // namespace
 
 int32_t KeyNumber(std::string_view key) { return DigitsValue(key.substr(TrailingDigitsStart(key))); }
@@ -59,9 +50,12 @@ std::string_view WithoutNumber(std::string_view key) {
   return key.substr(0, end);
 }
 
-NumberKeeper& PlainNumbers() {
-  static PlainNumberKeeper keeper;
-  return keeper;
+void PlainNumbers::RaiseFamily(const CmdNode& node, int32_t n) {
+  RaiseKeyNumber(commands_, node.Section, node.Key, n);
+}
+
+void PlainNumbers::CountMember(const std::string& section, std::string_view act_key) {
+  CountFamilyMember(commands_, section, act_key);
 }
 
 int32_t GetNum(const RunOptions& options, std::string_view key) {
@@ -80,21 +74,21 @@ int32_t NextKeyNumber(int32_t number) {
   return number >= std::numeric_limits<int32_t>::max() ? number : number + 1;
 }
 
-void RaiseKeyNumber(std::string_view section, std::string_view key, int32_t n) {
-  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-    if (node->Done != 0 || node->Kind != AddKeyNumeric) continue;
-    if (!EqualUpper(node->Section, section) || node->Key != key) continue;
-    if (n >= node->Number) node->Number = n;
+void RaiseKeyNumber(CommandSet& commands, std::string_view section, std::string_view key, int32_t n) {
+  for (CmdNode& node : commands.CommandList) {
+    if (node.Done != 0 || node.Kind != AddKeyNumeric) continue;
+    if (!EqualUpper(node.Section, section) || node.Key != key) continue;
+    if (n >= node.Number) node.Number = n;
   }
 }
 
-void CountFamilyMember(std::string_view section, std::string_view act_key) {
+void CountFamilyMember(CommandSet& commands, std::string_view section, std::string_view act_key) {
   const int32_t number = KeyNumber(act_key);
   const std::string family = FamilyName(act_key);
-  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-    if (node->Done != 0 || node->Kind != AddKeyNumeric || !EqualUpper(node->Section, section)) continue;
-    if (!EqualUpper(node->Key, act_key) && UpperCase(node->Key) != family) continue;
-    if (number >= node->Number) node->Number = number;
+  for (CmdNode& node : commands.CommandList) {
+    if (node.Done != 0 || node.Kind != AddKeyNumeric || !EqualUpper(node.Section, section)) continue;
+    if (!EqualUpper(node.Key, act_key) && UpperCase(node.Key) != family) continue;
+    if (number >= node.Number) node.Number = number;
   }
 }
 

@@ -30,9 +30,9 @@ std::string_view WithoutNumber(std::string_view key);
 // 2147483647 so that no count overflows.
 int32_t NextKeyNumber(int32_t number);
 
-// Raises Number to `n` on every pending AddKeyNumeric node of `section`
-// (compared upper-cased) whose Key equals `key` exactly.
-void RaiseKeyNumber(std::string_view section, std::string_view key, int32_t n);
+// Raises Number to `n` on every pending AddKeyNumeric node of `commands` in
+// `section` (compared upper-cased) whose Key equals `key` exactly.
+void RaiseKeyNumber(CommandSet& commands, std::string_view section, std::string_view key, int32_t n);
 
 // Counts the key line with key `act_key` in `section` (upper-cased) as a
 // member for every pending AddKeyNumeric command of its family there, as
@@ -41,12 +41,12 @@ void RaiseKeyNumber(std::string_view section, std::string_view key, int32_t n);
 // first command chosen, so older numbered commands of the family would not
 // see that member (a newer +[S]Font2=x keeping Font2 would make ![S]Font=y
 // write a second Font2). Sends no trace.
-void CountFamilyMember(std::string_view section, std::string_view act_key);
+void CountFamilyMember(CommandSet& commands, std::string_view section, std::string_view act_key);
 
 // Where the pass keeps the counts (Number) of the AddKeyNumeric commands.
 // Every raise goes to the pending commands alone; a command that is done
 // keeps its count. The plain keeper writes each raise into the nodes at once
-// by walking CommandList; the command index keeps raises per family and
+// by walking the command list; the command index keeps raises per family and
 // brings a node's Number up to date when the node is read or done, so a
 // raise costs the same however many commands share the family.
 class NumberKeeper {
@@ -61,13 +61,23 @@ class NumberKeeper {
   virtual void Settle(CmdNode& node) = 0;
 };
 
-// The keeper that walks CommandList (RaiseKeyNumber, CountFamilyMember).
-NumberKeeper& PlainNumbers();
+// The keeper that walks the command list of `commands` (RaiseKeyNumber,
+// CountFamilyMember), which must outlive it.
+class PlainNumbers : public NumberKeeper {
+ public:
+  explicit PlainNumbers(CommandSet& commands) : commands_(commands) {}
+  void RaiseFamily(const CmdNode& node, int32_t n) override;
+  void CountMember(const std::string& section, std::string_view act_key) override;
+  void Settle(CmdNode&) override {}
+
+ private:
+  CommandSet& commands_;
+};
 
 // The AddKeyNumeric action on the key line `line` (key `act_key`) that chose
 // `node`: traces, sets Done, raises the family's counts. Returns the line to
 // write.
 std::string AddKeyNumericAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                                const std::string& act_key, NumberKeeper& numbers = PlainNumbers());
+                                const std::string& act_key, NumberKeeper& numbers);
 
 }  // namespace prask

@@ -5,7 +5,6 @@
 
 #include "platform/path.h"
 #include "src/ini/search_index.h"
-#include "src/ini/cmd_reader.h"
 #include "src/ini/command_store.h"
 #include "src/base/text.h"
 #include "src/ini/writer.h"
@@ -140,10 +139,9 @@ class Pass {
 
 }  // namespace
 
-Status IniPass(const RunOptions& options, LineReader* in, OutputFile& out) {
-  std::unique_ptr<CommandSearch> search = MakeCommandSearch(options);
+Status IniPass(const RunOptions& options, CommandSearch& search, LineReader* in, OutputFile& out) {
   IniWriter writer(out);
-  Pass pass(options, writer, *search);
+  Pass pass(options, writer, search);
   // One line in memory at a time: the line where the reader holds it, or
   // where the search keeps it once a replacement changed it.
   std::string_view line;
@@ -152,7 +150,7 @@ Status IniPass(const RunOptions& options, LineReader* in, OutputFile& out) {
   bool more = in != nullptr && in->ReadLineView(&line);
   if (in != nullptr && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
   while (more) {
-    search->ReplaceLine(options, &line);
+    search.ReplaceLine(options, &line);
     pass.Line(line);
     more = in->ReadLineView(&line);
   }

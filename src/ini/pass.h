@@ -24,12 +24,14 @@ struct PassState {
   int32_t CommentingSection = 0;
 };
 
+class CommandSearch;
+
 // One pass over the old lines of `in` (null: no old content) that writes the
-// new lines to `out` with the commands of CommandList and ReplaceList, and
-// the additions at the section ends and the end. A byte-order mark at the
+// new lines to `out` with the commands that `search` holds, and the
+// additions at the section ends and the end. A byte-order mark at the
 // start of the old content is written back first. Returns the reader's status:
 // when reading failed, the output is incomplete and must not be used.
 // Failures of `out` stick in it and are left to its owner.
-Status IniPass(const RunOptions& options, LineReader* in, OutputFile& out);
+Status IniPass(const RunOptions& options, CommandSearch& search, LineReader* in, OutputFile& out);
 
 }  // namespace prask

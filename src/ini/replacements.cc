@@ -228,7 +228,8 @@ void TraceReplacement(const RunOptions& options, std::string_view before, std::s
   LogMsg(options.Verbose, 9, kReplacedWithTrace, after);
 }
 
-std::string ReplaceLine(const RunOptions& options, std::string_view line, std::string_view section) {
+std::string ReplaceLine(const RunOptions& options, const std::vector<ReplaceNode>& replaces, std::string_view line,
+                        std::string_view section) {
   std::string result = rtrim(line);
   // A header (live or commented) is its own scope, so a replacement for
   // [Turbo] can rename the header [Turbo]; any other line belongs to the
@@ -236,11 +237,11 @@ std::string ReplaceLine(const RunOptions& options, std::string_view line, std::s
   std::string_view own;
   const std::string scope = OwnScope(result, &own) ? UpperCase(own) : std::string(section);
   std::vector<ReplaceStep> steps;
-  for (const ReplaceNode* node = ReplaceList; node != nullptr; node = node->Next) {
+  for (const ReplaceNode& node : replaces) {
     // The scope is upper-cased already, so comparing without regard to case
     // is comparing the upper-cased Section with it.
-    if (node->Section != kWholeFile && !EqualUpper(node->Section, scope)) continue;
-    steps.push_back(ReplaceStep{node, node->MatchCase != 0 ? node->Txt1 : UpperCase(node->Txt1)});
+    if (node.Section != kWholeFile && !EqualUpper(node.Section, scope)) continue;
+    steps.push_back(ReplaceStep{&node, node.MatchCase != 0 ? node.Txt1 : UpperCase(node.Txt1)});
   }
   LineReplacer replacer;
   replacer.Apply(steps, &result);

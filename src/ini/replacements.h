@@ -18,11 +18,12 @@ namespace prask {
 // `text`, or 0; an empty pattern occurs nowhere.
 size_t FindText(std::string_view text, std::string_view pattern, size_t start);
 
-// `line` right-trimmed, with the replacements of ReplaceList that apply to
+// `line` right-trimmed, with the replacements of `replaces` that apply to
 // its scope section applied in list order. `section` is the current section,
 // upper-cased. Traces "Replacing: " and "    with : " at level 9 when the
 // line changed.
-std::string ReplaceLine(const RunOptions& options, std::string_view line, std::string_view section);
+std::string ReplaceLine(const RunOptions& options, const std::vector<ReplaceNode>& replaces, std::string_view line,
+                        std::string_view section);
 
 // The level-9 trace of ReplaceLine: the line as it came in and as it goes
 // on, when they differ.

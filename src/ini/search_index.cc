@@ -20,15 +20,10 @@
 namespace prask {
 namespace {
 
-SearchMode& CurrentMode() {
-  static SearchMode mode = SearchMode::kAuto;
-  return mode;
-}
-
 constexpr char kWholeFile[] = "[]";
 
-// Commands are known by their position in CommandList, 0 for the newest, so
-// "the newest of several" is the smallest position, and the walk's first
+// Commands are known by their position in the command list, 0 for the newest,
+// so "the newest of several" is the smallest position, and the walk's first
 // choice is the smallest position among the commands that would decide.
 // Sections, keys and values are found through tables that hash a text
 // upper-cased (or as written, for the tests that heed case) and compare it
@@ -185,7 +180,7 @@ constexpr size_t kFilterFrom = 8;
 
 class CommandIndex : public CommandSearch, public NumberKeeper {
  public:
-  CommandIndex() {
+  explicit CommandIndex(CommandSet commands) : CommandSearch(std::move(commands)) {
     IndexCommands();
     IndexReplaces();
   }
@@ -474,14 +469,12 @@ ValueInfo& CommandIndex::AddValue(int32_t key, ValueTag tag, std::string_view va
 // put in front, so that every list runs newest first and every "newest" is
 // the last one written.
 void CommandIndex::IndexCommands() {
-  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) nodes_.push_back(node);
+  for (CmdNode& node : commands_.CommandList) nodes_.push_back(&node);
   const size_t count = nodes_.size();
   // Room for as many sections, keys and values as there may be, so that no
   // store holds its old and its new room at once while it grows; room never
   // written takes no memory.
-  size_t replacements = 0;
-  for (const ReplaceNode* node = ReplaceList; node != nullptr; node = node->Next) ++replacements;
-  sections_.reserve(count + replacements);
+  sections_.reserve(count + commands_.ReplaceList.size());
   keys_.reserve(count);
   values_.reserve(count);
   section_of_.assign(count, kNoEntry);
@@ -571,15 +564,15 @@ void CommandIndex::IndexReplaces() {
   std::unordered_map<std::string, uint32_t> text_ids;
   std::vector<uint32_t> whole_file;
   std::vector<std::vector<uint32_t>> own;
-  for (const ReplaceNode* node = ReplaceList; node != nullptr; node = node->Next) {
-    if (node->Txt1.empty()) continue;
+  for (const ReplaceNode& node : commands_.ReplaceList) {
+    if (node.Txt1.empty()) continue;
     const uint32_t index = static_cast<uint32_t>(replaces_.size());
     replaces_.push_back(
-        ReplaceEntry{ReplaceStep{node, node->MatchCase != 0 ? node->Txt1 : UpperCase(node->Txt1)}, kNoEntry, 0});
-    if (node->Section == kWholeFile) {
+        ReplaceEntry{ReplaceStep{&node, node.MatchCase != 0 ? node.Txt1 : UpperCase(node.Txt1)}, kNoEntry, 0});
+    if (node.Section == kWholeFile) {
       whole_file.push_back(index);
     } else {
-      const int32_t section = AddSection(node->Section);
+      const int32_t section = AddSection(node.Section);
       replaces_.back().section = section;
       if (own.size() <= static_cast<size_t>(section)) own.resize(section + 1);
       own[section].push_back(index);
@@ -724,21 +717,15 @@ void CommandIndex::FlushPending(int32_t section, SectionEnd& end) {
 
 }  // namespace
 
-void SetSearchMode(SearchMode mode) { CurrentMode() = mode; }
-SearchMode GetSearchMode() { return CurrentMode(); }
+std::unique_ptr<CommandSearch> MakeCommandIndex(CommandSet commands) {
+  return std::make_unique<CommandIndex>(std::move(commands));
+}
 
-std::unique_ptr<CommandSearch> MakeCommandIndex() { return std::make_unique<CommandIndex>(); }
+SearchKind SearchFor(int verbosity) { return verbosity >= 9 ? SearchKind::kPlainWalk : SearchKind::kIndex; }
 
-std::unique_ptr<CommandSearch> MakeCommandSearch(const RunOptions& options) {
-  switch (CurrentMode()) {
-    case SearchMode::kPlainWalk:
-      return MakePlainWalk();
-    case SearchMode::kIndex:
-      return MakeCommandIndex();
-    case SearchMode::kAuto:
-      break;
-  }
-  return options.Verbose >= 9 ? MakePlainWalk() : MakeCommandIndex();
+std::unique_ptr<CommandSearch> MakeCommandSearch(SearchKind kind, CommandSet commands) {
+  if (kind == SearchKind::kPlainWalk) return MakePlainWalk(std::move(commands));
+  return MakeCommandIndex(std::move(commands));
 }
 
 }  // namespace prask

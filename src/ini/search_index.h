@@ -2,8 +2,9 @@
 // every question of the pass with the same commands, the same Done and
 // Number effects and the same messages:
 //
-//  - the plain walk, which walks CommandList (or ReplaceList) from its first
-//    node for every question, so its work grows with lines times commands;
+//  - the plain walk, which walks the command list (or the replace list) from
+//    its first node for every question, so its work grows with lines times
+//    commands;
 //  - the command index, built once after the CMD file is read, which sorts
 //    the commands by section and key, so that a line costs about the same
 //    whatever the number of commands.
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "src/ini/pass.h"
@@ -31,9 +33,17 @@ namespace prask {
 
 // The questions the pass asks about the stored commands. The pass tells the
 // search which section it reads (EnterSection) and asks about that section.
+// A search owns the commands it answers about, so they stay as they are
+// while it lives; only their Done and Number change as the pass goes.
 class CommandSearch {
  public:
+  explicit CommandSearch(CommandSet commands) : commands_(std::move(commands)) {}
   virtual ~CommandSearch() = default;
+  CommandSearch(const CommandSearch&) = delete;
+  CommandSearch& operator=(const CommandSearch&) = delete;
+
+  // The commands, with Done and Number as the pass has left them so far.
+  const CommandSet& commands() const { return commands_; }
 
   // The pass reads the section `section` now: upper-cased, brackets
   // included, empty before the first header.
@@ -65,27 +75,26 @@ class CommandSearch {
   // The new sections at the end of the input (WriteNewSections). Every
   // adding command is done afterwards.
   virtual void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) = 0;
+
+ protected:
+  CommandSet commands_;
 };
 
-// Which search the pass uses.
-enum class SearchMode {
-  kAuto,       // the plain walk at verbosity 9, the index below it
-  kPlainWalk,  // the plain walk at every verbosity
-  kIndex,      // the index at every verbosity
+// Which search a pass uses.
+enum class SearchKind {
+  kPlainWalk,
+  kIndex,
 };
 
-// The search mode of the passes that follow (kAuto at program start). For
-// tests, which compare the two ways.
-void SetSearchMode(SearchMode mode);
-SearchMode GetSearchMode();
+// The search a run at `verbosity` uses: the plain walk at 9, the index
+// below it.
+SearchKind SearchFor(int verbosity);
 
-// The search for one pass over the current CommandList and ReplaceList,
-// chosen by the search mode and the verbosity. The lists must stay as they
-// are (nodes may change their Done and Number) while the search lives.
-std::unique_ptr<CommandSearch> MakeCommandSearch(const RunOptions& options);
+// The search `kind` over `commands`.
+std::unique_ptr<CommandSearch> MakeCommandSearch(SearchKind kind, CommandSet commands);
 
 // The two ways themselves.
-std::unique_ptr<CommandSearch> MakePlainWalk();
-std::unique_ptr<CommandSearch> MakeCommandIndex();
+std::unique_ptr<CommandSearch> MakePlainWalk(CommandSet commands);
+std::unique_ptr<CommandSearch> MakeCommandIndex(CommandSet commands);
 
 }  // namespace prask

@@ -1,4 +1,5 @@
 #include <string>
+#include <utility>
 
 #include "src/ini/additions.h"
 #include "src/ini/search_index.h"
@@ -10,29 +11,31 @@
 namespace prask {
 namespace {
 
-// Every question answered by walking CommandList, or ReplaceList, from its
-// first node.
+// Every question answered by walking the command list, or the replace
+// list, from its first node.
 class PlainWalk : public CommandSearch {
  public:
+  explicit PlainWalk(CommandSet commands) : CommandSearch(std::move(commands)) {}
+
   void EnterSection(const std::string& section) override { section_ = section; }
 
   void ReplaceLine(const RunOptions& options, std::string_view* line) override {
-    line_ = prask::ReplaceLine(options, *line, section_);
+    line_ = prask::ReplaceLine(options, commands_.ReplaceList, *line, section_);
     *line = line_;
   }
 
   const CmdNode* SectionCommand() override {
-    for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-      if ((node->Kind == DeleteSection || node->Kind == CommentSection) && EqualUpper(node->Section, section_)) {
-        return node;
+    for (const CmdNode& node : commands_.CommandList) {
+      if ((node.Kind == DeleteSection || node.Kind == CommentSection) && EqualUpper(node.Section, section_)) {
+        return &node;
       }
     }
     return nullptr;
   }
 
   bool RevivesSection() override {
-    for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-      if (node->Done == 0 && RevivesCommentedHeader(node->Kind) && EqualUpper(node->Section, section_)) return true;
+    for (const CmdNode& node : commands_.CommandList) {
+      if (node.Done == 0 && RevivesCommentedHeader(node.Kind) && EqualUpper(node.Section, section_)) return true;
     }
     return false;
   }
@@ -40,11 +43,11 @@ class PlainWalk : public CommandSearch {
   bool UncommentsKeyLine(std::string_view line) override {
     const KeyLineParts parts = SplitKeyLine(line);
     const std::string_view act_key = CommentedKey(parts);
-    for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-      if (node->Done != 0 || !EqualUpper(node->Section, section_)) continue;
-      if (node->Kind == UCommentSection) return true;
-      if (node->Kind == UCommentKey && EqualUpper(node->Key, act_key)) return true;
-      if (node->Kind == UCommentKeyVal && EqualUpper(node->Key, act_key) && EqualUpper(node->Value, parts.ActVal)) {
+    for (const CmdNode& node : commands_.CommandList) {
+      if (node.Done != 0 || !EqualUpper(node.Section, section_)) continue;
+      if (node.Kind == UCommentSection) return true;
+      if (node.Kind == UCommentKey && EqualUpper(node.Key, act_key)) return true;
+      if (node.Kind == UCommentKeyVal && EqualUpper(node.Key, act_key) && EqualUpper(node.Value, parts.ActVal)) {
         return true;
       }
     }
@@ -52,15 +55,15 @@ class PlainWalk : public CommandSearch {
   }
 
   void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) override {
-    prask::HandleKeyLine(options, out, std::string(line), section_);
+    prask::HandleKeyLine(options, out, commands_, std::string(line), section_);
   }
 
   void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) override {
-    prask::FlushSection(options, out, CommandList, section_, deleting, commenting);
+    prask::FlushSection(options, out, commands_, 0, section_, deleting, commenting);
   }
 
   void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) override {
-    prask::WriteNewSections(options, out, state);
+    prask::WriteNewSections(options, out, commands_, state);
   }
 
  private:
@@ -70,6 +73,8 @@ class PlainWalk : public CommandSearch {
 
 }  // namespace
 
-std::unique_ptr<CommandSearch> MakePlainWalk() { return std::make_unique<PlainWalk>(); }
+std::unique_ptr<CommandSearch> MakePlainWalk(CommandSet commands) {
+  return std::make_unique<PlainWalk>(std::move(commands));
+}
 
 }  // namespace prask

@@ -117,7 +117,7 @@ TEST_F(CommandLineTest, LogOptionMayNameAnAbsolutePath) {
   FileNames names;
   ReadArguments({"/l=" + dir.File("abs.log"), "/v1"}, &options, &names);
   EXPECT_EQ(names.FCount, 0);
-  RunMode(options, names, true);
+  RunMode(options, names, 0);
   EXPECT_EQ(dir.Read("abs.log"), "Wrong number of parameters for INI-file\r\n");
 }
 

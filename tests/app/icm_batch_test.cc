@@ -88,7 +88,7 @@ class IcmBatchTest : public ::testing::Test {
   std::string Run(const std::string& icm, const RunOptions& options, const std::string& name = "RUN.ICM") {
     dir_.Write(name, Fill(icm));
     platform_.console.err.clear();
-    RunIcmFile(options, dir_.File(name));
+    RunIcmFile(options, dir_.File(name), 0);
     return platform_.console.err;
   }
 
@@ -384,7 +384,7 @@ TEST_F(IcmBatchTest, WorkstationSetupBatch) {
     platform_.env.entries() = {{"USER", c.login}, {"TEMP", dir.path()}};
     platform_.console.err.clear();
 
-    RunIcmFile(Verbosity(1), dir.File("SETUP.ICM"));
+    RunIcmFile(Verbosity(1), dir.File("SETUP.ICM"), 0);
 
     EXPECT_EQ(platform_.console.err, "");
     EXPECT_EQ(dir.Read("WIN.INI"), std::string("[Desktop]\r\nWallpaper=") + c.wallpaper + "\r\n");
@@ -412,7 +412,7 @@ TEST_F(IcmBatchTest, EnvironmentSetByOneLineIsSeenByLaterLines) {
 TEST_F(IcmBatchTest, FileThatCannotBeOpened) {
   const std::string missing = dir_.File("MISSING.ICM");
   platform_.console.err.clear();
-  RunIcmFile(Verbosity(5), missing);
+  RunIcmFile(Verbosity(5), missing, 0);
   EXPECT_EQ(platform_.console.err, "ICM-File  : " + missing + "\nCan't open ICM-File: " + missing + "\n");
 
   // A calling batch goes on with its next line.

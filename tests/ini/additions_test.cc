@@ -91,19 +91,20 @@ TEST_F(FlushTest, AdditionsAfterADeletedOrCommentedSectionAreReported) {
 
 TEST_F(FlushTest, FlushSectionStartsAtTheGivenNodeAndMarksWhatItWrites) {
   RunOptions options;
-  ParseCmdLine(options, "+[a]old=1");
-  ParseCmdLine(options, "+[b]other=2");
-  ParseCmdLine(options, "+[A]new=3");
-  CmdNode* newest = CommandList;
+  CommandSet commands;
+  ParseCmdLine(options, "+[a]old=1", &commands);
+  ParseCmdLine(options, "+[b]other=2", &commands);
+  ParseCmdLine(options, "+[A]new=3", &commands);
+  const std::deque<CmdNode>& list = commands.CommandList;
   StringOutput out;
-  FlushSection(options, out, newest->Next, "[A]", 0, 0);
+  FlushSection(options, out, commands, 1, "[A]", 0, 0);
   EXPECT_EQ(out.data, "old=1\r\n");
-  EXPECT_EQ(newest->Done, 0);
-  EXPECT_EQ(newest->Next->Done, 0);
-  EXPECT_EQ(newest->Next->Next->Done, 1);
-  FlushSection(options, out, CommandList, "[A]", 0, 0);
+  EXPECT_EQ(list[0].Done, 0);
+  EXPECT_EQ(list[1].Done, 0);
+  EXPECT_EQ(list[2].Done, 1);
+  FlushSection(options, out, commands, 0, "[A]", 0, 0);
   EXPECT_EQ(out.data, "old=1\r\nnew=3\r\n");
-  EXPECT_EQ(newest->Done, 1);
+  EXPECT_EQ(list[0].Done, 1);
 }
 
 }  // namespace

@@ -87,31 +87,32 @@ TEST_F(ParseTest, ParseReadsMarkCharacterAndParts) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("[" + row.line + "]");
-    FreeCommands();
-    FreeReplaces();
-    ParseCmdLine(Verbose(0), row.line);
-    EXPECT_EQ(DumpedCommands(platform_.console), row.commands);
-    EXPECT_EQ(DumpedReplaces(platform_.console), row.replaces);
+    CommandSet commands;
+    ParseCmdLine(Verbose(0), row.line, &commands);
+    EXPECT_EQ(DumpedCommands(platform_.console, commands), row.commands);
+    EXPECT_EQ(DumpedReplaces(platform_.console, commands), row.replaces);
   }
 }
 
 TEST_F(ParseTest, TracesThreePartsAtVerbosityNineAlsoForDroppedLines) {
-  ParseCmdLine(Verbose(9), "+[a]b=c");
-  ParseCmdLine(Verbose(9), "x[q]r");
+  CommandSet commands;
+  ParseCmdLine(Verbose(9), "+[a]b=c", &commands);
+  ParseCmdLine(Verbose(9), "x[q]r", &commands);
   EXPECT_EQ(platform_.console.err,
             "Section: [a]\nKey    : b\nValue  : c\n"
             "Section: [q]\nKey    : r\nValue  : \n");
   platform_.console.err.clear();
-  ParseCmdLine(Verbose(8), "+[a]b=c");
+  ParseCmdLine(Verbose(8), "+[a]b=c", &commands);
   EXPECT_EQ(platform_.console.err, "");
 }
 
 TEST_F(ParseTest, DroppedCommandReportsAfterTrace) {
-  ParseCmdLine(Verbose(9), "+a=b");
+  CommandSet commands;
+  ParseCmdLine(Verbose(9), "+a=b", &commands);
   EXPECT_EQ(platform_.console.err,
             "Section: a=b\nKey    : \nValue  : \n"
             "Ignoring CMD ADD, Section :a=b\nNo key-name to ADD....\n");
-  EXPECT_EQ(CommandList, nullptr);
+  EXPECT_TRUE(commands.empty());
 }
 
 }  // namespace

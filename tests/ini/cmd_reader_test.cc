@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,15 @@ class ReaderTest : public ::testing::Test {
   // it and returns the stored commands as the dump shows them.
   Rows Read(const std::string& text, int verbosity = 0) {
     dir_.Write("x.cmd", ReplaceAll(text, "$D", dir_.path()));
-    EXPECT_TRUE(ReadCmdFile(Verbose(verbosity), CmdName()));
-    return DumpedCommands(platform_.console);
+    std::optional<CommandSet> commands = ReadCmdFile(Verbose(verbosity), CmdName());
+    EXPECT_TRUE(commands.has_value());
+    last_ = commands.value_or(CommandSet());
+    return DumpedCommands(platform_.console, last_);
   }
 
   std::string CmdName() const { return dir_.File("x.cmd"); }
 
+  CommandSet last_;  // what Read read
   TestPlatform platform_;
   ScratchDir dir_;
   FakeNwClient nw_;
@@ -112,7 +116,6 @@ TEST_F(ReaderTest, BlocksAndOneLineConditions) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    FreeReplaces();
     EXPECT_EQ(Read(row.cmd), row.stored);
   }
 }
@@ -149,14 +152,14 @@ TEST_F(ReaderTest, LineReadingRules) {
     SCOPED_TRACE(row.name);
     dir_.Write("x.cmd", row.bytes);
     platform_.console.err.clear();
-    EXPECT_TRUE(ReadCmdFile(Verbose(3), CmdName()));
+    std::optional<CommandSet> commands = ReadCmdFile(Verbose(3), CmdName());
+    ASSERT_TRUE(commands.has_value());
     EXPECT_EQ(platform_.console.err, "") << "too long lines end the reading silently";
-    EXPECT_EQ(DumpedCommands(platform_.console), row.stored);
+    EXPECT_EQ(DumpedCommands(platform_.console, *commands), row.stored);
   }
 }
 
-TEST_F(ReaderTest, StartsFromAnEmptyCommandList) {
-  AddCommand(Verbose(0), ADD, 1, "[old]", "k", "v");
+TEST_F(ReaderTest, EveryFileStartsAfresh) {
   EXPECT_EQ(Read("+[new]k=v\n"), Rows{"17 DoAllways|[new]|k|v"});
   EXPECT_EQ(Read("IF ENV USER = nobody\n"), Rows{});
   // Nothing of the IF state carries over to the next file.
@@ -164,11 +167,9 @@ TEST_F(ReaderTest, StartsFromAnEmptyCommandList) {
 }
 
 TEST_F(ReaderTest, FileThatCannotBeOpened) {
-  AddCommand(Verbose(0), ADD, 1, "[old]", "k", "v");
   std::string missing = dir_.File("missing.cmd");
   EXPECT_FALSE(ReadCmdFile(Verbose(9), missing));
   EXPECT_EQ(platform_.console.err, "Can't open CMD-File: " + missing + "\n");
-  EXPECT_EQ(CommandList, nullptr);
   platform_.console.err.clear();
   EXPECT_FALSE(ReadCmdFile(Verbose(0), missing));
   EXPECT_FALSE(ReadCmdFile(Verbose(1), dir_.path()));  // a folder
@@ -256,7 +257,7 @@ TEST_F(ReaderTest, VerbosityNineTracesEveryDecision) {
             raw + "Is IF\n" +
             raw + "IF returns 0\n" +
             raw + CmdName() + "\n");
-  EXPECT_EQ(DumpedCommands(platform_.console), (Rows{"17 DoAllways|[m]|s|1", "17 DoAllways|[a]|b|c"}));
+  EXPECT_EQ(DumpedCommands(platform_.console, last_), (Rows{"17 DoAllways|[m]|s|1", "17 DoAllways|[a]|b|c"}));
 }
 
 TEST_F(ReaderTest, EveryCommandCharacterBlockAndPrefix) {
@@ -304,10 +305,11 @@ TEST_F(ReaderTest, EveryCommandCharacterBlockAndPrefix) {
       "IFEXISTFILE $D/PRESENT.INI +[file]exists=1\n"
       "IFNEXISTFILE $D/PRESENT.INI +[file]notexists=1\n",
       "$D", dir_.path()));
-  ASSERT_TRUE(ReadCmdFile(Verbose(0), dir_.File("every.cmd")));
+  std::optional<CommandSet> commands = ReadCmdFile(Verbose(0), dir_.File("every.cmd"));
+  ASSERT_TRUE(commands.has_value());
   platform_.console.err.clear();
-  DumpCommands(Verbose(9));
-  DumpReplaces(Verbose(9));
+  DumpCommands(Verbose(9), *commands);
+  DumpReplaces(Verbose(9), *commands);
   EXPECT_EQ(platform_.console.err,
             "-----BEGIN OF DUMP OF COMMANDS---------------\n"
             "Command-CMD  1 : 17 DoAllways\n"

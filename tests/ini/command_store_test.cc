@@ -100,42 +100,43 @@ TEST_F(StoreTest, AddCommandStoresOrDropsByCode) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.code) + " " + row.section + "|" + row.key + "|" + row.value);
-    FreeCommands();
-    FreeReplaces();
+    CommandSet commands;
     platform_.console.err.clear();
-    AddCommand(Verbose(3), row.code, row.do_allways, row.section, row.key, row.value);
+    AddCommand(Verbose(3), row.code, row.do_allways, row.section, row.key, row.value, &commands);
     EXPECT_EQ(platform_.console.err, row.messages);
-    EXPECT_EQ(DumpedCommands(platform_.console), row.dumped);
-    EXPECT_EQ(ReplaceList, nullptr);
+    EXPECT_EQ(DumpedCommands(platform_.console, commands), row.dumped);
+    EXPECT_TRUE(commands.ReplaceList.empty());
   }
 }
 
 TEST_F(StoreTest, DroppedCommandIsSilentBelowVerbosityThree) {
-  AddCommand(Verbose(2), ADD, 1, "[sec]", "", "");
-  AddCommand(Verbose(2), ADS, 1, "[sec]", "k", "");
+  CommandSet commands;
+  AddCommand(Verbose(2), ADD, 1, "[sec]", "", "", &commands);
+  AddCommand(Verbose(2), ADS, 1, "[sec]", "k", "", &commands);
   EXPECT_EQ(platform_.console.err, "");
-  EXPECT_EQ(CommandList, nullptr);
+  EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(StoreTest, NewestCommandComesFirstAndFieldsStartClear) {
-  AddCommand(Verbose(0), ADD, 1, "[a]", "x", "1");
-  AddCommand(Verbose(0), DEL, 1, "[a]", "y", "");
-  AddCommand(Verbose(0), ADN, 0, "[f]", "Font", "Helv");
-  EXPECT_EQ(DumpedCommands(platform_.console),
+  CommandSet commands;
+  AddCommand(Verbose(0), ADD, 1, "[a]", "x", "1", &commands);
+  AddCommand(Verbose(0), DEL, 1, "[a]", "y", "", &commands);
+  AddCommand(Verbose(0), ADN, 0, "[f]", "Font", "Helv", &commands);
+  EXPECT_EQ(DumpedCommands(platform_.console, commands),
             (std::vector<std::string>{"16 DoNotAllways|[f]|Font|Helv", "1 DoAllways|[a]|y|", "17 DoAllways|[a]|x|1"}));
-  ASSERT_NE(CommandList, nullptr);
-  for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-    SCOPED_TRACE(node->Key);
-    EXPECT_EQ(node->Done, 0);
-    EXPECT_EQ(node->Number, 0);
+  for (const CmdNode& node : commands.CommandList) {
+    SCOPED_TRACE(node.Key);
+    EXPECT_EQ(node.Done, 0);
+    EXPECT_EQ(node.Number, 0);
   }
 }
 
 TEST_F(StoreTest, DumpListsEveryNodeWithNumberedLabels) {
-  AddCommand(Verbose(0), ADD, 1, "[miracle]", "font", "Helv");
-  AddCommand(Verbose(0), COM, 0, "[x y]", "k", "a=b");
+  CommandSet commands;
+  AddCommand(Verbose(0), ADD, 1, "[miracle]", "font", "Helv", &commands);
+  AddCommand(Verbose(0), COM, 0, "[x y]", "k", "a=b", &commands);
   platform_.console.err.clear();
-  DumpCommands(Verbose(9));
+  DumpCommands(Verbose(9), commands);
   EXPECT_EQ(platform_.console.err,
             "-----BEGIN OF DUMP OF COMMANDS---------------\n"
             "Command-CMD  1 : 8 DoNotAllways\n"
@@ -148,19 +149,20 @@ TEST_F(StoreTest, DumpListsEveryNodeWithNumberedLabels) {
             "Command-CMD  2 : Helv\n"
             "-----END OF DUMP OF COMMANDS---------------\n");
   platform_.console.err.clear();
-  DumpCommands(Verbose(8));
-  DumpReplaces(Verbose(8));
+  DumpCommands(Verbose(8), commands);
+  DumpReplaces(Verbose(8), commands);
   EXPECT_EQ(platform_.console.err, "");
 }
 
 TEST_F(StoreTest, ReplacementsKeepFileOrderAndDoNotTouchCommands) {
-  AddCommand(Verbose(3), REP, 1, "[]", "Helv", "Arial");
-  AddCommand(Verbose(3), REU, 0, "[fonts]", "Helv", "Arial");
-  AddCommand(Verbose(3), REP, 1, "[x]", "", "");
+  CommandSet commands;
+  AddCommand(Verbose(3), REP, 1, "[]", "Helv", "Arial", &commands);
+  AddCommand(Verbose(3), REU, 0, "[fonts]", "Helv", "Arial", &commands);
+  AddCommand(Verbose(3), REP, 1, "[x]", "", "", &commands);
   EXPECT_EQ(platform_.console.err, "");
-  EXPECT_EQ(CommandList, nullptr);
+  EXPECT_TRUE(commands.CommandList.empty());
   platform_.console.err.clear();
-  DumpReplaces(Verbose(9));
+  DumpReplaces(Verbose(9), commands);
   EXPECT_EQ(platform_.console.err,
             "-----BEGIN OF DUMP OF REPLACES---------------\n"
             "Replace-CMD  1 : 1 DoNot Match Case\n"
@@ -179,55 +181,13 @@ TEST_F(StoreTest, ReplacementsKeepFileOrderAndDoNotTouchCommands) {
 }
 
 TEST_F(StoreTest, EmptyStoresDumpHeaderAndFooterOnly) {
-  DumpCommands(Verbose(9));
-  DumpReplaces(Verbose(9));
+  DumpCommands(Verbose(9), CommandSet());
+  DumpReplaces(Verbose(9), CommandSet());
   EXPECT_EQ(platform_.console.err,
             "-----BEGIN OF DUMP OF COMMANDS---------------\n"
             "-----END OF DUMP OF COMMANDS---------------\n"
             "-----BEGIN OF DUMP OF REPLACES---------------\n"
             "-----END OF DUMP OF REPLACES---------------\n");
-}
-
-TEST_F(StoreTest, ReplaceListStartsAfreshAfterFree) {
-  AddCommand(Verbose(0), REP, 1, "[a]", "1", "one");
-  AddCommand(Verbose(0), REP, 1, "[a]", "2", "two");
-  FreeReplaces();
-  EXPECT_EQ(ReplaceList, nullptr);
-  AddCommand(Verbose(0), REU, 1, "[b]", "3", "three");
-  AddCommand(Verbose(0), REP, 1, "[b]", "4", "four");
-  EXPECT_EQ(DumpedReplaces(platform_.console),
-            (std::vector<std::string>{"1 Match Case|[b]|3|three", "2 DoNot Match Case|[b]|4|four"}));
-}
-
-TEST_F(StoreTest, ReplacementsGoAfterNodesLinkedInByHand) {
-  AddCommand(Verbose(0), REP, 1, "[a]", "1", "one");
-  FreeReplaces();
-  ReplaceList = new ReplaceNode;
-  ReplaceList->Section = "[hand]";
-  AddCommand(Verbose(0), REP, 1, "[b]", "2", "two");
-  ReplaceList->Next->Next = new ReplaceNode;
-  ReplaceList->Next->Next->Section = "[hand2]";
-  AddCommand(Verbose(0), REU, 1, "[c]", "3", "three");
-  EXPECT_EQ(DumpedReplaces(platform_.console),
-            (std::vector<std::string>{"1 DoNot Match Case|[hand]||", "2 DoNot Match Case|[b]|2|two",
-                                      "3 DoNot Match Case|[hand2]||", "4 Match Case|[c]|3|three"}));
-}
-
-TEST_F(StoreTest, FreeReleasesAMillionNodesWithoutDeepRecursion) {
-  const std::string section = "[s]";
-  const std::string key = "k";
-  for (int i = 0; i < 1000000; ++i) {
-    AddCommand(Verbose(0), i % 2 == 0 ? ADD : DEL, 1, section, key, "");
-    AddCommand(Verbose(0), REP, 1, section, key, "");
-  }
-  ASSERT_NE(CommandList, nullptr);
-  FreeCommands();
-  FreeReplaces();
-  EXPECT_EQ(CommandList, nullptr);
-  EXPECT_EQ(ReplaceList, nullptr);
-  // The lists work as before afterwards.
-  AddCommand(Verbose(0), ADD, 1, "[a]", "b", "c");
-  EXPECT_EQ(DumpedCommands(platform_.console), std::vector<std::string>{"17 DoAllways|[a]|b|c"});
 }
 
 }  // namespace

@@ -25,19 +25,24 @@ class NumberedKeysTest : public ::testing::Test {
     return options;
   }
 
-  // Stores the commands of `lines` as the CMD reader would, in file order
-  // (so the last line ends up first in CommandList).
+  // Stores the commands of `lines` afresh as the CMD reader would, in file
+  // order (so the last line ends up first in the command list).
   void Store(const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) ParseCmdLine(Quiet(), line);
+    commands_ = CommandSet();
+    for (const std::string& line : lines) ParseCmdLine(Quiet(), line, &commands_);
   }
 
-  // The nodes of CommandList, oldest first (that is, in CMD file order).
-  std::vector<CmdNode*> NodesInFileOrder() const {
+  // The newest command stored.
+  CmdNode& Newest() { return commands_.CommandList.front(); }
+
+  // The nodes of the command list, oldest first (that is, in CMD file order).
+  std::vector<CmdNode*> NodesInFileOrder() {
     std::vector<CmdNode*> nodes;
-    for (CmdNode* node = CommandList; node != nullptr; node = node->Next) nodes.insert(nodes.begin(), node);
+    for (CmdNode& node : commands_.CommandList) nodes.insert(nodes.begin(), &node);
     return nodes;
   }
 
+  CommandSet commands_;
   TestPlatform platform_;
 };
 
@@ -168,23 +173,22 @@ TEST_F(NumberedKeysTest, RaiseKeyNumberRaisesOnlyPendingCommandsOfTheFamily) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FreeCommands();
     Store({c.command});
-    ASSERT_NE(CommandList, nullptr);
-    CommandList->Done = c.done;
-    CommandList->Number = c.start;
-    RaiseKeyNumber("[Fonts]", "Font", c.raised_to);
-    EXPECT_EQ(CommandList->Number, c.expected);
+    ASSERT_EQ(commands_.CommandList.size(), 1u);
+    Newest().Done = c.done;
+    Newest().Number = c.start;
+    RaiseKeyNumber(commands_, "[Fonts]", "Font", c.raised_to);
+    EXPECT_EQ(Newest().Number, c.expected);
   }
 }
 
 TEST_F(NumberedKeysTest, RaiseKeyNumberTouchesNoOtherKind) {
   Store({"+[Fonts]Font=a", "~[Fonts]Font=a", "~[Fonts]Font", "&[Fonts]Font=a"});
-  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) node->Number = 5;
-  RaiseKeyNumber("[Fonts]", "Font", 8);
-  for (CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-    SCOPED_TRACE(static_cast<int>(node->Kind));
-    EXPECT_EQ(node->Number, 5);
+  for (CmdNode& node : commands_.CommandList) node.Number = 5;
+  RaiseKeyNumber(commands_, "[Fonts]", "Font", 8);
+  for (const CmdNode& node : commands_.CommandList) {
+    SCOPED_TRACE(static_cast<int>(node.Kind));
+    EXPECT_EQ(node.Number, 5);
   }
 }
 
@@ -211,12 +215,11 @@ TEST_F(NumberedKeysTest, CountFamilyMemberRaisesEveryPendingCommandOfTheFamily) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FreeCommands();
     Store({c.command});
-    CommandList->Done = c.done;
-    CommandList->Number = c.start;
-    CountFamilyMember("[FONTS]", c.act_key);
-    EXPECT_EQ(CommandList->Number, c.expected);
+    Newest().Done = c.done;
+    Newest().Number = c.start;
+    CountFamilyMember(commands_, "[FONTS]", c.act_key);
+    EXPECT_EQ(Newest().Number, c.expected);
   }
 }
 
@@ -228,7 +231,8 @@ TEST_F(NumberedKeysTest, AddKeyNumericActionKeepsTheLineAndRaisesTheFamily) {
   ASSERT_EQ(nodes.size(), 4u);
   CmdNode* chosen = nodes[0];
   chosen->Number = 3;
-  EXPECT_EQ(AddKeyNumericAction(Quiet(), chosen, "Font5 = helv", "Font5"), "Font5 = helv");
+  PlainNumbers numbers(commands_);
+  EXPECT_EQ(AddKeyNumericAction(Quiet(), chosen, "Font5 = helv", "Font5", numbers), "Font5 = helv");
   EXPECT_EQ(chosen->Done, 1);
   EXPECT_EQ(chosen->Number, 5);
   EXPECT_EQ(nodes[1]->Number, 5);
@@ -239,15 +243,17 @@ TEST_F(NumberedKeysTest, AddKeyNumericActionKeepsTheLineAndRaisesTheFamily) {
 
 TEST_F(NumberedKeysTest, AddKeyNumericActionNeverLowersTheCount) {
   Store({"![Fonts]Font=Helv"});
-  CommandList->Number = 9;
-  AddKeyNumericAction(Quiet(), CommandList, "Font2=Helv", "Font2");
-  EXPECT_EQ(CommandList->Number, 9);
-  EXPECT_EQ(CommandList->Done, 1);
+  Newest().Number = 9;
+  PlainNumbers numbers(commands_);
+  AddKeyNumericAction(Quiet(), &Newest(), "Font2=Helv", "Font2", numbers);
+  EXPECT_EQ(Newest().Number, 9);
+  EXPECT_EQ(Newest().Done, 1);
 }
 
 TEST_F(NumberedKeysTest, AddKeyNumericActionTracesTheLine) {
   Store({"![Fonts]Font=Helv"});
-  AddKeyNumericAction(Tracing(), CommandList, "Font2=Helv", "Font2");
+  PlainNumbers numbers(commands_);
+  AddKeyNumericAction(Tracing(), &Newest(), "Font2=Helv", "Font2", numbers);
   EXPECT_EQ(platform_.console.err.find("Addkeynumeric:Font2=Helv\n"), 0u) << platform_.console.err;
   EXPECT_NE(platform_.console.err.find("GetNum returns : 2\n"), std::string::npos);
 }

@@ -2,6 +2,7 @@
 // and the rewrite of the INI file with its backup on real files.
 #include "src/ini/edit.h"
 #include "src/ini/pass.h"
+#include "src/ini/search_index.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -160,12 +163,14 @@ TEST_F(PassTest, AReadFailureIsReturnedAndStopsThePass) {
     *error = Status::Error("Input/output error");
     return -1;
   });
-  ParseCmdLine(RunOptions(), "+[s]x=1");
+  CommandSet commands;
+  ParseCmdLine(RunOptions(), "+[s]x=1", &commands);
+  std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(0), std::move(commands));
   StringOutput out;
-  Status status = IniPass(RunOptions(), reader.get(), out);
+  Status status = IniPass(RunOptions(), *search, reader.get(), out);
   EXPECT_FALSE(status.ok);
   EXPECT_EQ(status.error, "Input/output error");
-  EXPECT_EQ(CommandList->Done, 0) << "the additions are not written after a failed read";
+  EXPECT_EQ(search->commands().CommandList.front().Done, 0) << "the additions are not written after a failed read";
 }
 
 // The INI edit on real files: WIN.INI edited with SETUP.CMD in a scratch folder.
@@ -209,8 +214,6 @@ TEST_F(RewriteTest, TheTypicalRunKeepsTheBackupWithB) {
   EXPECT_EQ(Messages(), "INI-Scan  : " + Ini() + "\nCMD-Scan  : " + cmd_name + "\nCMD-File  : &[386Enh]device=x.386\n" +
                             "CMD-File  : " + cmd_name + "\nRename to :" + Bak() + "\nInFile :" + Bak() +
                             "\nOutFile:" + Ini() + "\n");
-  EXPECT_EQ(CommandList, nullptr);
-  EXPECT_EQ(ReplaceList, nullptr);
 }
 
 TEST_F(RewriteTest, WithoutBNoBackupIsLeftAndAnOldOneIsGone) {
@@ -321,7 +324,6 @@ TEST_F(RewriteTest, AMissingIniFileWithoutNTouchesNothing) {
   EXPECT_EQ(dir_.Read("WIN.bak"), "an older backup");
   EXPECT_EQ(From(Messages(), "Backupname is: "),
             "Backupname is: " + Bak() + "\nRename file failed: " + Bak() + "\nProblem: No such file or directory\n");
-  EXPECT_EQ(CommandList, nullptr);
 }
 
 TEST_F(RewriteTest, AMissingIniFileWithNIsMadeFromTheAdditions) {
@@ -420,8 +422,6 @@ TEST_F(RewriteTest, AnInternalErrorLeavesTheIniFileAsItWas) {
   EXPECT_EQ(dir_.Read("WIN.INI"), old_ini);
   EXPECT_EQ(dir_.Read("WIN.bak"), old_ini);
   EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
-  EXPECT_EQ(CommandList, nullptr);
-  EXPECT_EQ(ReplaceList, nullptr);
 }
 
 TEST_F(RewriteTest, AnOldBackupThatCannotBeDeletedEndsTheRun) {

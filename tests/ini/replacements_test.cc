@@ -15,12 +15,13 @@ namespace {
 
 class ReplacePassTest : public ::testing::Test {
  protected:
-  // Stores the r and R lines in `commands` in CMD file order.
-  void StoreReplaces(const std::vector<std::string>& commands) {
-    FreeReplaces();
-    for (const std::string& command : commands) ParseCmdLine(RunOptions(), command);
+  // Stores the r and R lines of `lines` afresh, in CMD file order.
+  void StoreReplaces(const std::vector<std::string>& lines) {
+    commands_ = CommandSet();
+    for (const std::string& line : lines) ParseCmdLine(RunOptions(), line, &commands_);
   }
 
+  CommandSet commands_;
   TestPlatform platform_;
 };
 
@@ -89,7 +90,7 @@ TEST_F(ReplacePassTest, ReplaceLineAppliesTheReplacementsInScope) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StoreReplaces(c.commands);
-    EXPECT_EQ(ReplaceLine(RunOptions(), c.line, c.section), c.result);
+    EXPECT_EQ(ReplaceLine(RunOptions(), commands_.ReplaceList, c.line, c.section), c.result);
   }
 }
 
@@ -115,7 +116,7 @@ TEST_F(ReplacePassTest, ReplaceLineTracesEveryChangedLine) {
     platform_.console.err.clear();
     RunOptions options;
     options.Verbose = c.verbose;
-    ReplaceLine(options, c.line, "[A]");
+    ReplaceLine(options, commands_.ReplaceList, c.line, "[A]");
     EXPECT_EQ(platform_.console.err, c.err);
   }
 }
@@ -128,7 +129,7 @@ TEST_F(ReplacePassTest, ReplaceLineHandlesLongLinesWithManyOccurrences) {
     expected += "Arial,";
   }
   StoreReplaces({"r[]Helv=Arial"});
-  EXPECT_EQ(ReplaceLine(RunOptions(), line, "[A]"), expected);
+  EXPECT_EQ(ReplaceLine(RunOptions(), commands_.ReplaceList, line, "[A]"), expected);
 }
 
 

@@ -23,18 +23,6 @@
 namespace prask {
 namespace {
 
-// Sets the search mode for its lifetime.
-class ScopedSearchMode {
- public:
-  explicit ScopedSearchMode(SearchMode mode) : previous_(GetSearchMode()) { SetSearchMode(mode); }
-  ~ScopedSearchMode() { SetSearchMode(previous_); }
-  ScopedSearchMode(const ScopedSearchMode&) = delete;
-  ScopedSearchMode& operator=(const ScopedSearchMode&) = delete;
-
- private:
-  SearchMode previous_;
-};
-
 // What one pass did.
 struct PassResult {
   std::string out;
@@ -181,24 +169,18 @@ class EditMaker {
 
 class CommandIndexTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    FreeCommands();
-    FreeReplaces();
-  }
-
-  PassResult Run(SearchMode mode, const EditCase& edit, const RunOptions& options) {
-    ScopedSearchMode scoped(mode);
-    FreeCommands();
-    FreeReplaces();
+  PassResult Run(SearchKind kind, const EditCase& edit, const RunOptions& options) {
     platform_.env.entries().clear();
-    for (const std::string& line : edit.cmd) ParseCmdLine(options, line);
+    CommandSet commands;
+    for (const std::string& line : edit.cmd) ParseCmdLine(options, line, &commands);
+    std::unique_ptr<CommandSearch> search = MakeCommandSearch(kind, std::move(commands));
     platform_.console.err.clear();
     std::unique_ptr<LineReader> reader;
     if (edit.has_ini) reader = MakeStringLineReader(edit.ini);
     StringOutput out;
     PassResult result;
     try {
-      IniPass(options, reader.get(), out);
+      IniPass(options, *search, reader.get(), out);
     } catch (const ProgramEnd& end) {
       result.end_status = end.status;
     }
@@ -207,13 +189,9 @@ class CommandIndexTest : public ::testing::Test {
     // After an internal error the counts are not brought up to date; the
     // pass ended there and nothing reads them.
     if (result.end_status < 0) {
-      for (const CmdNode* node = CommandList; node != nullptr; node = node->Next) {
-        result.commands.emplace_back(node->Done, node->Number);
-      }
+      for (const CmdNode& node : search->commands().CommandList) result.commands.emplace_back(node.Done, node.Number);
     }
     result.env = platform_.env.entries();
-    FreeCommands();
-    FreeReplaces();
     return result;
   }
 
@@ -239,8 +217,8 @@ TEST_F(CommandIndexTest, TheIndexDecidesAsThePlainWalkDoes) {
     EditMaker maker(20260101u + static_cast<uint32_t>(verbose));
     for (uint32_t i = 0; i < kCases; ++i) {
       const EditCase edit = maker.Make();
-      const PassResult plain = Run(SearchMode::kPlainWalk, edit, options);
-      const PassResult indexed = Run(SearchMode::kIndex, edit, options);
+      const PassResult plain = Run(SearchKind::kPlainWalk, edit, options);
+      const PassResult indexed = Run(SearchKind::kIndex, edit, options);
       const bool same = plain.out == indexed.out && plain.messages == indexed.messages &&
                         plain.end_status == indexed.end_status && plain.commands == indexed.commands &&
                         plain.env == indexed.env;
@@ -301,8 +279,8 @@ TEST_F(CommandIndexTest, TheIndexKeepsTheWalksSideEffectsInTheseCases) {
     for (int verbose : {3, 9}) {
       RunOptions options;
       options.Verbose = verbose;
-      const PassResult plain = Run(SearchMode::kPlainWalk, edit, options);
-      const PassResult indexed = Run(SearchMode::kIndex, edit, options);
+      const PassResult plain = Run(SearchKind::kPlainWalk, edit, options);
+      const PassResult indexed = Run(SearchKind::kIndex, edit, options);
       EXPECT_EQ(plain.out, indexed.out);
       EXPECT_EQ(plain.messages, indexed.messages);
       EXPECT_EQ(plain.commands, indexed.commands);

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <cstring>
 #include <string>
 
 #include "platform/text_lines.h"
 #include "src/ini/cmd_parser.h"
 #include "src/ini/pass.h"
+#include "src/ini/search_index.h"
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
 
@@ -68,13 +71,13 @@ std::string MakeIni(int sections) {
 // The greatest heap in use while the pass reads `ini`, sampled whenever the
 // reader asks for more bytes (every 64 KB).
 size_t PeakDuringPass(const std::string& ini, size_t* written) {
-  FreeCommands();
-  FreeReplaces();
   RunOptions options;
+  CommandSet commands;
   for (const char* command : {"+[App 1]Window=1 1 1 1", "-[App 2]path", "![App 3]Font=Arial", "r[]Helv=Tms",
                               ">[App 4]drivers=,d", "#[App 5]long", "&[App 6]k=v", "R[App 7]APP=Prog"}) {
-    ParseCmdLine(options, command);
+    ParseCmdLine(options, command, &commands);
   }
+  std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(options.Verbose), std::move(commands));
   size_t offset = 0;
   size_t peak = 0;
   auto reader = MakeLineReader([&](char* buffer, size_t size, Status*) -> long {
@@ -85,10 +88,8 @@ size_t PeakDuringPass(const std::string& ini, size_t* written) {
     return static_cast<long>(n);
   });
   CountingOutput out;
-  IniPass(options, reader.get(), out);
+  IniPass(options, *search, reader.get(), out);
   *written = out.bytes;
-  FreeCommands();
-  FreeReplaces();
   return peak;
 }
 

@@ -13,8 +13,8 @@
 
 namespace prask {
 
-// DumpedCommands / DumpedReplaces run DumpCommands (or DumpReplaces) at
-// verbosity 9 and return one row per node, its four dump texts joined by |,
+// DumpedCommands / DumpedReplaces run DumpCommands (or DumpReplaces) over a
+// command set at verbosity 9 and return one row per node, its four dump texts joined by |,
 // e.g. "17 DoAllways|[a]|b|c". The header, footer and numbered labels are
 // checked on the way (a test failure when they are off). What the console's
 // error stream held before is kept. ErrLines gives the lines written to the
@@ -60,12 +60,12 @@ inline std::vector<std::string> Parse(const std::string& dump, const std::string
 }
 
 template <typename DumpFn>
-inline std::string Capture(FakeConsole& console, DumpFn dump) {
+inline std::string Capture(FakeConsole& console, const CommandSet& commands, DumpFn dump) {
   std::string saved = console.err;
   console.err.clear();
   RunOptions options;
   options.Verbose = 9;
-  dump(options);
+  dump(options, commands);
   std::string dumped = console.err;
   console.err = saved;
   return dumped;
@@ -73,12 +73,12 @@ inline std::string Capture(FakeConsole& console, DumpFn dump) {
 
 }  // namespace dump_detail
 
-inline std::vector<std::string> DumpedCommands(FakeConsole& console) {
-  return dump_detail::Parse(dump_detail::Capture(console, DumpCommands), "COMMANDS", "Command-CMD");
+inline std::vector<std::string> DumpedCommands(FakeConsole& console, const CommandSet& commands) {
+  return dump_detail::Parse(dump_detail::Capture(console, commands, DumpCommands), "COMMANDS", "Command-CMD");
 }
 
-inline std::vector<std::string> DumpedReplaces(FakeConsole& console) {
-  return dump_detail::Parse(dump_detail::Capture(console, DumpReplaces), "REPLACES", "Replace-CMD");
+inline std::vector<std::string> DumpedReplaces(FakeConsole& console, const CommandSet& commands) {
+  return dump_detail::Parse(dump_detail::Capture(console, commands, DumpReplaces), "REPLACES", "Replace-CMD");
 }
 
 inline std::vector<std::string> ErrLines(const FakeConsole& console) { return dump_detail::SplitLines(console.err); }

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "src/ini/command_store.h"
 #include "src/base/text.h"
 #include "src/base/log.h"
 
@@ -84,13 +83,9 @@ TestPlatform::TestPlatform() {
   p.clock = &clock;
   scoped_ = new ScopedPlatform(p);
   ResetLog();
-  FreeCommands();
-  FreeReplaces();
 }
 
 TestPlatform::~TestPlatform() {
-  FreeCommands();
-  FreeReplaces();
   ResetLog();
   delete scoped_;
 }

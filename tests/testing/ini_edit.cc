@@ -4,11 +4,13 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/text_lines.h"
 #include "src/ini/cmd_parser.h"
 #include "src/ini/edit.h"
 #include "src/ini/pass.h"
+#include "src/ini/search_index.h"
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
 
@@ -82,22 +84,16 @@ Status StringOutput::Write(std::string_view bytes) {
 }
 
 std::string PassIni(const std::string* ini_text, const std::string& cmd_text, const RunOptions& options) {
-  FreeCommands();
-  FreeReplaces();
+  CommandSet commands;
   for (const std::string& line : SplitTextLines(cmd_text)) {
     if (line.empty() || line[0] == ';') continue;
-    ParseCmdLine(options, line);
+    ParseCmdLine(options, line, &commands);
   }
   std::unique_ptr<LineReader> reader;
   if (ini_text != nullptr) reader = MakeStringLineReader(*ini_text);
   StringOutput out;
-  struct Free {
-    ~Free() {
-      FreeCommands();
-      FreeReplaces();
-    }
-  } free_lists;
-  IniPass(options, reader.get(), out);
+  std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(options.Verbose), std::move(commands));
+  IniPass(options, *search, reader.get(), out);
   return out.data;
 }
 
