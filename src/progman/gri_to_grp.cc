@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "src/progman/grp_format.h"
+#include "src/progman/grp_icons.h"
 #include "src/base/text.h"
 #include "src/base/exit.h"
 #include "src/base/log.h"
@@ -223,8 +224,10 @@ uint16_t GriNumber(const std::string& text) {
   return static_cast<uint16_t>(static_cast<unsigned long>(value) & 0xFFFFu);
 }
 
-GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image) {
+GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image, std::string_view replaced) {
   try {
+    GrpIconStock icons(replaced);
+    bool any_icon = false;
     const size_t items = group.Items.size();
     const size_t slots = std::max<size_t>(items, 1);
 
@@ -269,9 +272,17 @@ GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image) {
       record.CommandOffset = OffsetWord(out.size());
       if (item.Command) out.append(item.ExeDir);
       AppendString(&out, item.Command ? *item.Command : std::string());
-      if (!item.IconFile.empty()) {
-        record.IconPathOffset = OffsetWord(out.size());
-        AppendString(&out, item.IconFile);
+      // Without an icon file the offset points at an empty string: the
+      // Program Manager reads a name at any offset, 0 included.
+      record.IconPathOffset = OffsetWord(out.size());
+      AppendString(&out, item.IconFile);
+      if (const GrpIconImage* icon = icons.Take(item.Title, item.IconFile, item.IconIndex)) {
+        any_icon = true;
+        for (int part = 0; part < kGrpIconPartCount; ++part) {
+          record.IconOffset[part] = OffsetWord(out.size());
+          record.IconSize[part] = OffsetWord(icon->Parts[part].size());
+          out.append(icon->Parts[part]);
+        }
       }
       WriteGrpItem(record, record_pos, &out);
       any_tags = any_tags || HasTags(item);
@@ -300,6 +311,7 @@ GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image) {
     }
     if (out.size() >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
 
+    if (any_icon) header.DisplayData = icons.DisplayData();
     WriteGrpHeader(header, &out);
     PutWord(&out, kGrpChecksumOffset, GrpChecksum(out));
   } catch (const std::bad_alloc&) {
@@ -353,8 +365,16 @@ bool CompileGri(const RunOptions& options, const std::string& grp, const std::st
     EndProgram(kExitNoMemory);
   }
 
+  // The file being replaced lends its icon images; one that cannot be read
+  // lends none.
+  std::string replaced;
+  try {
+    if (!Sys().fs->ReadAll(grp, &replaced).ok) replaced.clear();
+  } catch (const std::bad_alloc&) {
+    replaced = std::string();
+  }
   std::string image;
-  switch (BuildGrpImage(group, &image)) {
+  switch (BuildGrpImage(group, &image, replaced)) {
     case GrpBuildStatus::kNoMemory:
       console.Out(kNoMemoryForImage);
       EndProgram(kExitNoMemory);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "src/base/options.h"
@@ -55,16 +56,21 @@ uint16_t GriNumber(const std::string& text);
 enum class GrpBuildStatus { kOk, kTooLarge, kNoMemory };
 
 // Lays out the group file for `group` in *image: the window gets its default
-// size when it has none, the checksum is filled in. kTooLarge when the file
-// would not stay below 32768 bytes (*image is then unusable).
-GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image);
+// size when it has none, the checksum is filled in. `replaced` holds the
+// bytes of the group file the image is to replace (empty for none): an item
+// with the title, icon file and icon index of one of its items gets that
+// item's icon image (GrpIconStock), and the header gets its display data
+// when any item does. kTooLarge when the file, icon images included, would
+// not stay below 32768 bytes (*image is then unusable).
+GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image, std::string_view replaced = {});
 
 // The name under which /b keeps the old group file: `grp` with its last
 // character replaced by 'b'. Empty when there is no such name (an empty
 // name, or one that already ends in 'b').
 std::string GrpBackupName(const std::string& grp);
 
-// Builds the group file `grp` from the GRI text `gri`. Returns false when
+// Builds the group file `grp` from the GRI text `gri`, keeping the icon
+// images of the file it replaces (BuildGrpImage). Returns false when
 // the GRP file was not written. Ends the program (EndProgram) with status 1
 // or 2 on the failures that do so.
 bool CompileGri(const RunOptions& options, const std::string& grp, const std::string& gri);

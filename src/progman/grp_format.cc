@@ -70,6 +70,7 @@ bool ReadGrpHeader(std::string_view data, GrpHeader* out) {
   header.MinimizedX = AsSigned(WordAt(data, kGrpMinimizedXOffset));
   header.MinimizedY = AsSigned(WordAt(data, kGrpMinimizedYOffset));
   header.NameOffset = WordAt(data, kGrpNameOffsetOffset);
+  data.copy(header.DisplayData.data(), kGrpDisplayDataSize, kGrpDisplayDataOffset);
   header.ItemCount = WordAt(data, kGrpItemCountOffset);
   *out = header;
   return true;
@@ -81,6 +82,10 @@ bool ReadGrpItem(std::string_view data, size_t offset, GrpItem* out) {
   item.IconX = AsSigned(WordAt(data, offset + kGrpIconXOffset));
   item.IconY = AsSigned(WordAt(data, offset + kGrpIconYOffset));
   item.IconIndex = AsSigned(WordAt(data, offset + kGrpIconIndexOffset));
+  for (int part = 0; part < kGrpIconPartCount; ++part) {
+    item.IconSize[part] = WordAt(data, offset + kGrpIconSizesOffset + 2 * part);
+    item.IconOffset[part] = WordAt(data, offset + kGrpIconOffsetsOffset + 2 * part);
+  }
   item.TitleOffset = WordAt(data, offset + kGrpTitleOffsetOffset);
   item.CommandOffset = WordAt(data, offset + kGrpCommandOffsetOffset);
   item.IconPathOffset = WordAt(data, offset + kGrpIconPathOffsetOffset);
@@ -109,9 +114,7 @@ bool WriteGrpHeader(const GrpHeader& header, std::string* image) {
   PutWord(image, kGrpMinimizedXOffset, AsWord(header.MinimizedX));
   PutWord(image, kGrpMinimizedYOffset, AsWord(header.MinimizedY));
   PutWord(image, kGrpNameOffsetOffset, header.NameOffset);
-  for (size_t offset = kGrpNameOffsetOffset + 2; offset < kGrpItemCountOffset; offset += 2) {
-    PutWord(image, offset, 0);
-  }
+  image->replace(kGrpDisplayDataOffset, kGrpDisplayDataSize, header.DisplayData.data(), kGrpDisplayDataSize);
   PutWord(image, kGrpItemCountOffset, header.ItemCount);
   return true;
 }
@@ -121,8 +124,9 @@ bool WriteGrpItem(const GrpItem& item, size_t offset, std::string* image) {
   PutWord(image, offset + kGrpIconXOffset, AsWord(item.IconX));
   PutWord(image, offset + kGrpIconYOffset, AsWord(item.IconY));
   PutWord(image, offset + kGrpIconIndexOffset, AsWord(item.IconIndex));
-  for (size_t field = kGrpIconIndexOffset + 2; field < kGrpTitleOffsetOffset; field += 2) {
-    PutWord(image, offset + field, 0);
+  for (int part = 0; part < kGrpIconPartCount; ++part) {
+    PutWord(image, offset + kGrpIconSizesOffset + 2 * part, item.IconSize[part]);
+    PutWord(image, offset + kGrpIconOffsetsOffset + 2 * part, item.IconOffset[part]);
   }
   PutWord(image, offset + kGrpTitleOffsetOffset, item.TitleOffset);
   PutWord(image, offset + kGrpCommandOffsetOffset, item.CommandOffset);

@@ -9,14 +9,17 @@
 //                starts; the file's length when there is none)
 //                8 show command (low byte)   10/12/14/16 window left, top,
 //                right, bottom (signed)   18/20 minimized x, y (signed)
-//                22 name offset   24 display data, 8 bytes (written as 0)
+//                22 name offset   24 display data, 8 bytes: the icon size
+//                and colour format the icon images were made for
 //                32 item count
 //   offset 34  item offset table: item count words; entry i is the offset of
 //              the GrpItem of slot i, 0 for an empty slot. Tags name items by
 //              slot index.
 //   anywhere   GrpItem, 24 bytes: 0/2 icon x, y (signed)  4 icon index
-//              (signed)  6 icon data, 6 words (written as 0)  18 title offset
-//              20 command offset  22 icon path offset (0: no icon file)
+//              (signed)  6/8/10 sizes of the icon image's resource header,
+//              AND plane and XOR plane  12/14/16 their offsets  18 title
+//              offset  20 command offset  22 icon path offset (0: no icon
+//              file; an empty string is one too)
 //   group size the tag list: GrpTag heads (kind, item, size of the whole tag)
 //              each followed by size - 6 bytes of data. A start tag
 //              (kind 0x8000, no item, data "PMCC") comes first and an end tag
@@ -32,6 +35,7 @@
 // a damaged file can never be read outside its bytes.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,12 +62,16 @@ constexpr size_t kGrpWindowBottomOffset = 16;
 constexpr size_t kGrpMinimizedXOffset = 18;
 constexpr size_t kGrpMinimizedYOffset = 20;
 constexpr size_t kGrpNameOffsetOffset = 22;
+constexpr size_t kGrpDisplayDataOffset = 24;
+constexpr size_t kGrpDisplayDataSize = 8;
 constexpr size_t kGrpItemCountOffset = 32;
 
 // Item field offsets, from the start of the item record.
 constexpr size_t kGrpIconXOffset = 0;
 constexpr size_t kGrpIconYOffset = 2;
 constexpr size_t kGrpIconIndexOffset = 4;
+constexpr size_t kGrpIconSizesOffset = 6;    // three words: resource header, AND plane, XOR plane
+constexpr size_t kGrpIconOffsetsOffset = 12;  // three words, in the same order
 constexpr size_t kGrpTitleOffsetOffset = 18;
 constexpr size_t kGrpCommandOffsetOffset = 20;
 constexpr size_t kGrpIconPathOffsetOffset = 22;
@@ -102,13 +110,22 @@ struct GrpHeader {
   int16_t MinimizedX = 0;
   int16_t MinimizedY = 0;
   uint16_t NameOffset = 0;
+  // Kept as bytes: only the Program Manager reads them, and only together
+  // with the icon images they describe.
+  std::array<char, kGrpDisplayDataSize> DisplayData{};
   uint16_t ItemCount = 0;
 };
+
+// The three parts of an item's icon image, in the order the item record
+// lists them.
+enum GrpIconPart { kGrpIconResource, kGrpIconAndPlane, kGrpIconXorPlane, kGrpIconPartCount };
 
 struct GrpItem {
   int16_t IconX = 0;
   int16_t IconY = 0;
   int16_t IconIndex = 0;
+  uint16_t IconSize[kGrpIconPartCount] = {};    // bytes of each part of the icon image; 0: none
+  uint16_t IconOffset[kGrpIconPartCount] = {};  // where each part stands
   uint16_t TitleOffset = 0;
   uint16_t CommandOffset = 0;
   uint16_t IconPathOffset = 0;
@@ -146,9 +163,8 @@ bool ReadGrpHeader(std::string_view data, GrpHeader* out);
 bool ReadGrpItem(std::string_view data, size_t offset, GrpItem* out);
 bool ReadGrpTag(std::string_view data, size_t offset, GrpTag* out);
 
-// Write a record at its offset: the header with the identifier and a zero
-// display data block, the item with zero icon data. Return false, writing
-// nothing, when the record does not fit inside *image.
+// Write a record at its offset, the header with the identifier. Return
+// false, writing nothing, when the record does not fit inside *image.
 bool WriteGrpHeader(const GrpHeader& header, std::string* image);
 bool WriteGrpItem(const GrpItem& item, size_t offset, std::string* image);
 bool WriteGrpTag(const GrpTag& tag, size_t offset, std::string* image);

@@ -110,8 +110,8 @@ GrpReadResult ReadGrpGroup(std::string_view data, GrpGroup* group) {
     item.Slot = slot;
     item.Title = GetString(data, item.Record.TitleOffset);
     item.Command = GetString(data, item.Record.CommandOffset);
-    item.HasIconFile = item.Record.IconPathOffset != 0;
-    if (item.HasIconFile) item.IconFile = GetString(data, item.Record.IconPathOffset);
+    // Offset 0 would read the file identifier as a name.
+    if (item.Record.IconPathOffset != 0) item.IconFile = GetString(data, item.Record.IconPathOffset);
     item.Tags = std::move(tags[static_cast<size_t>(slot)]);
     group->Items.push_back(std::move(item));
   }
@@ -165,7 +165,8 @@ std::vector<std::string> FormatGri(const GrpGroup& group, bool swap_header, std:
       std::string exe_dir = parts.Path.drive + parts.Path.dir;
       if (!exe_dir.empty()) lines.push_back("EXEDir=" + exe_dir);
     }
-    if (item.HasIconFile) lines.push_back("IconFile=" + item.IconFile);
+    // An empty name is no icon file, as the compiler reads an empty IconFile.
+    if (!item.IconFile.empty()) lines.push_back("IconFile=" + item.IconFile);
     lines.push_back(NumberLine("IconPosX=", item.Record.IconX));
     lines.push_back(NumberLine("IconPosY=", item.Record.IconY));
     lines.push_back(NumberLine("IconNr=", item.Record.IconIndex));

@@ -25,8 +25,7 @@ struct GrpGroupItem {
   GrpItem Record;
   std::string Title;
   std::string Command;
-  bool HasIconFile = false;  // the icon path offset is not 0
-  std::string IconFile;
+  std::string IconFile;  // empty when the icon path offset is 0
   std::vector<GrpItemTag> Tags;  // this slot's tags in file order
 };
 

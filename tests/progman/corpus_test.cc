@@ -1,6 +1,8 @@
 // The real group files of the corpus through both converters.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "src/progman/grp_format.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/grp_builder.h"
+#include "tests/testing/grp_raw_reader.h"
 
 namespace prask {
 namespace {
@@ -44,8 +47,7 @@ TagsByKind Sorted(const std::vector<GrpItemTag>& tags) {
   return sorted;
 }
 
-// The recompiled file carries every field the conversion keeps, and no icon
-// image or display data.
+// The recompiled file carries every field the conversion keeps.
 void ExpectSameGroup(const std::string& original, const std::string& recompiled) {
   GrpGroup before;
   GrpGroup after;
@@ -60,7 +62,6 @@ void ExpectSameGroup(const std::string& original, const std::string& recompiled)
   EXPECT_EQ(after.Header.WindowBottom, before.Header.WindowBottom);
   EXPECT_EQ(after.Header.MinimizedX, before.Header.MinimizedX);
   EXPECT_EQ(after.Header.MinimizedY, before.Header.MinimizedY);
-  EXPECT_EQ(recompiled.substr(24, 8), std::string(8, '\0'));
   ASSERT_EQ(after.Items.size(), before.Items.size());
   for (size_t i = 0; i < before.Items.size(); ++i) {
     const GrpGroupItem& b = before.Items[i];
@@ -69,18 +70,45 @@ void ExpectSameGroup(const std::string& original, const std::string& recompiled)
     EXPECT_EQ(a.Slot, static_cast<int>(i));
     EXPECT_EQ(a.Title, b.Title);
     EXPECT_EQ(a.Command, b.Command);
-    EXPECT_EQ(a.HasIconFile, b.HasIconFile && !b.IconFile.empty());
     EXPECT_EQ(a.IconFile, b.IconFile);
+    EXPECT_NE(a.Record.IconPathOffset, 0);
     EXPECT_EQ(a.Record.IconX, b.Record.IconX);
     EXPECT_EQ(a.Record.IconY, b.Record.IconY);
     EXPECT_EQ(a.Record.IconIndex, b.Record.IconIndex);
-    size_t record = LeWordAt(recompiled, kGrpItemTableOffset + 2 * i);
-    EXPECT_EQ(recompiled.substr(record + 6, 12), std::string(12, '\0'));
     TagsByKind tb = Sorted(b.Tags);
     TagsByKind ta = Sorted(a.Tags);
     EXPECT_EQ(ta.paths, tb.paths);
     EXPECT_EQ(ta.hot_keys, tb.hot_keys);
     EXPECT_EQ(ta.minimized, tb.minimized);
+  }
+}
+
+// Item by item, in slot order, the icon images of both files are the same
+// bytes, and so is the display data that describes them (a group without
+// any image has none).
+void ExpectSameIcons(const std::string& original, const std::string& recompiled, size_t* icons) {
+  std::vector<RawItem> before = RawItems(original);
+  std::vector<RawItem> after = RawItems(recompiled);
+  EXPECT_EQ(recompiled.substr(24, 8), before.empty() ? std::string(8, '\0') : original.substr(24, 8));
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < before.size(); ++i) {
+    SCOPED_TRACE(before[i].title);
+    EXPECT_EQ(after[i].title, before[i].title);
+    for (size_t part = 0; part < 3; ++part) {
+      EXPECT_EQ(after[i].sizes[part], before[i].sizes[part]) << "part " << part;
+      EXPECT_TRUE(after[i].parts[part] == before[i].parts[part]) << "part " << part;
+    }
+    if (before[i].sizes[2] != 0) ++*icons;
+  }
+}
+
+// A group file made from the text alone has no icon image and no display
+// data.
+void ExpectNoIcons(const std::string& image) {
+  EXPECT_EQ(image.substr(24, 8), std::string(8, '\0'));
+  for (const RawItem& item : RawItems(image)) {
+    SCOPED_TRACE(item.title);
+    EXPECT_EQ(image.substr(item.record + 6, 12), std::string(12, '\0'));
   }
 }
 
@@ -90,10 +118,13 @@ class CorpusTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
+// A compile over the group file keeps its icons; one into a new file has
+// none.
 TEST_F(CorpusTest, EveryRealGroupSurvivesDecompileAndRecompile) {
   std::vector<std::string> names = CorpusFiles();
   if (names.empty()) GTEST_SKIP() << "no corpus at " << kCorpusDir;
   const std::string grp = dir_.File("X.GRP");
+  size_t icons = 0;
   for (int swap : {0, 1}) {
     RunOptions options;
     options.SwapHeader = swap;
@@ -109,6 +140,13 @@ TEST_F(CorpusTest, EveryRealGroupSurvivesDecompileAndRecompile) {
       const std::string recompiled = dir_.Read("X.GRP");
       EXPECT_EQ(GrpChecksum(recompiled), LeWordAt(recompiled, kGrpChecksumOffset));
       ExpectSameGroup(original, recompiled);
+      ExpectSameIcons(original, recompiled, &icons);
+
+      ASSERT_TRUE(CompileGri(options, dir_.File("NEW.GRP"), dir_.File("A.GRI")));
+      const std::string fresh = dir_.Read("NEW.GRP");
+      ExpectSameGroup(original, fresh);
+      ExpectNoIcons(fresh);
+      ::unlink(dir_.File("NEW.GRP").c_str());
 
       platform_.clock.text = "Mon Feb  6 23:59:59 2023";
       ASSERT_TRUE(DecompileGrp(options, grp, dir_.File("B.GRI")));
@@ -125,6 +163,8 @@ TEST_F(CorpusTest, EveryRealGroupSurvivesDecompileAndRecompile) {
       }
     }
   }
+  // The corpus holds icon images: the comparisons above saw some.
+  EXPECT_GT(icons, 0u);
 }
 
 }  // namespace

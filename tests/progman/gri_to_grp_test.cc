@@ -16,6 +16,7 @@
 #include "tests/testing/fakes.h"
 #include "tests/testing/grp_builder.h"
 #include "tests/testing/grp_faulty_fs.h"
+#include "tests/testing/grp_raw_reader.h"
 
 namespace prask {
 namespace {
@@ -378,8 +379,8 @@ TEST(GrpBuildTest, ImageHasTheLayoutOfAGroupFile) {
     row.group.Items = {bare, later, empty_command};
     row.plan.WindowRight = 100;
     row.plan.Name = "";
-    row.plan.Slots = {BuiltItem{0, 0, 0, "", "", std::nullopt}, BuiltItem{0, 0, 0, "B", "B.EXE", std::nullopt},
-                      BuiltItem{0, 0, 0, "C", "D:\\", std::nullopt}};
+    row.plan.Slots = {BuiltItem{0, 0, 0, "", "", ""}, BuiltItem{0, 0, 0, "B", "B.EXE", ""},
+                      BuiltItem{0, 0, 0, "C", "D:\\", ""}};
     row.plan.Tags = {MinimizedTag(1)};
     rows.push_back(row);
   }
@@ -397,7 +398,7 @@ TEST(GrpBuildTest, ImageHasTheLayoutOfAGroupFile) {
     row.group.Items = {a, b};
     row.plan.WindowBottom = 50;
     row.plan.Name = "Plain";
-    row.plan.Slots = {BuiltItem{0, 0, 0, "A", "A.EXE", "A.ICO"}, BuiltItem{0, 0, 0, "B", "B.EXE", std::nullopt}};
+    row.plan.Slots = {BuiltItem{0, 0, 0, "A", "A.EXE", "A.ICO"}, BuiltItem{0, 0, 0, "B", "B.EXE", ""}};
     rows.push_back(row);
   }
   {
@@ -413,7 +414,7 @@ TEST(GrpBuildTest, ImageHasTheLayoutOfAGroupFile) {
     row.group.Items = {a, b};
     row.plan.WindowRight = 1;
     row.plan.Name = "";
-    row.plan.Slots = {BuiltItem{0, 0, 0, "A", "", std::nullopt}, BuiltItem{0, 0, 0, "B", "", std::nullopt}};
+    row.plan.Slots = {BuiltItem{0, 0, 0, "A", "", ""}, BuiltItem{0, 0, 0, "B", "", ""}};
     row.plan.Tags = {PathTag(0, "W\\"), HotKeyTag(1, 7), PathTag(1, "V\\")};
     rows.push_back(row);
   }
@@ -492,6 +493,162 @@ TEST(GrpBuildTest, FilesOf32768BytesOrMoreAreRefused) {
     std::string image;
     EXPECT_EQ(BuildGrpImage(group, &image), row.status);
     if (row.status == GrpBuildStatus::kOk) {
+      EXPECT_EQ(image.size(), 32767u);
+    }
+  }
+}
+
+TEST(GrpBuildTest, ItemWithoutIconFilePointsAtAnEmptyString) {
+  // Offset 0 would make the Program Manager read the file identifier as the
+  // icon file name.
+  std::string image;
+  GriGroup group;
+  group.Name = "Tools";
+  GriItem editor;
+  editor.Title = "Editor";
+  editor.Command = "EDIT.COM";
+  group.Items = {editor};
+  ASSERT_EQ(BuildGrpImage(group, &image), GrpBuildStatus::kOk);
+  const size_t record = LeWordAt(image, kGrpItemTableOffset);
+  const size_t icon_path = LeWordAt(image, record + kGrpIconPathOffsetOffset);
+  const size_t command = LeWordAt(image, record + kGrpCommandOffsetOffset);
+  EXPECT_EQ(record + kGrpIconPathOffsetOffset, 0x41u);
+  EXPECT_EQ(icon_path, command + std::string("EDIT.COM").size() + 1) << "a string of its own, behind the command";
+  ASSERT_LT(icon_path, image.size());
+  EXPECT_EQ(image[icon_path], '\0');
+}
+
+// Three icon images that differ in every part.
+const std::vector<std::string> kIconA = {"A-resource12", std::string(128, 'a'), std::string(512, 'A')};
+const std::vector<std::string> kIconB = {"B-resource12", std::string(128, 'b'), std::string(512, 'B')};
+const std::vector<std::string> kIconC = {"C-resource12", std::string(128, 'c'), "short xor"};
+const std::string kDisplay = "\x20\x00\x20\x00\x01\x04\x00\x00"s;
+
+// The group file a compile replaces: items with images, one of them twice
+// under the same title, icon file and index, and one without an image.
+std::string OldGroupWithIcons() {
+  GrpPlan plan;
+  plan.DisplayData = kDisplay;
+  plan.Slots = {BuiltItem{0, 0, 0, "Notepad", "NOTEPAD.EXE", "N.EXE", kIconA},
+                BuiltItem{0, 0, 2, "Clock", "CLOCK.EXE", std::nullopt, kIconB},
+                std::nullopt,
+                BuiltItem{0, 0, 1, "Dup", "D.EXE", "D.ICO", kIconC},
+                BuiltItem{0, 0, 1, "Dup", "D.EXE", "D.ICO", kIconA},
+                BuiltItem{0, 0, 0, "Bare", "X.EXE", "X.ICO"}};
+  plan.Tags = {MinimizedTag(1)};
+  return BuildGrp(plan);
+}
+
+GriItem NewItem(const std::string& title, const std::string& icon_file, int16_t icon_index) {
+  GriItem item;
+  item.Title = title;
+  item.Command = "CHANGED.EXE";
+  item.IconFile = icon_file;
+  item.IconIndex = icon_index;
+  return item;
+}
+
+TEST(GrpBuildTest, IconImagesOfTheReplacedFileAreCarriedByTitleIconFileAndIndex) {
+  using Parts = std::vector<std::string>;
+  const Parts kNone = {"", "", ""};
+  struct Row {
+    const char* name;
+    std::vector<GriItem> items;
+    std::vector<Parts> want;  // per new item
+  } rows[] = {
+      {"same title, icon file and index keep the image",
+       {NewItem("Notepad", "N.EXE", 0), NewItem("Clock", "", 2)},
+       {kIconA, kIconB}},
+      {"the order of the new file does not matter",
+       {NewItem("Clock", "", 2), NewItem("New", "", 0), NewItem("Notepad", "N.EXE", 0)},
+       {kIconB, kNone, kIconA}},
+      {"a renamed item loses its image", {NewItem("Editor", "N.EXE", 0)}, {kNone}},
+      {"titles compare exactly", {NewItem("notepad", "N.EXE", 0), NewItem("Notepad ", "N.EXE", 0)}, {kNone, kNone}},
+      {"another icon file or index loses it",
+       {NewItem("Notepad", "M.EXE", 0), NewItem("Notepad", "N.EXE", 1), NewItem("Clock", "C.ICO", 2),
+        NewItem("Notepad", "", 0)},
+       {kNone, kNone, kNone, kNone}},
+      {"items of the same three take the old ones in order, the last one again",
+       {NewItem("Dup", "D.ICO", 1), NewItem("Dup", "D.ICO", 1), NewItem("Dup", "D.ICO", 1)},
+       {kIconC, kIconA, kIconA}},
+      {"an old item without an image lends none", {NewItem("Bare", "X.ICO", 0)}, {kNone}},
+  };
+  const std::string old = OldGroupWithIcons();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GriGroup group;
+    group.WindowRight = 1;
+    group.Items = row.items;
+    std::string image;
+    ASSERT_EQ(BuildGrpImage(group, &image, old), GrpBuildStatus::kOk);
+    EXPECT_EQ(GrpChecksum(image), LeWordAt(image, kGrpChecksumOffset));
+    std::vector<RawItem> items = RawItems(image);
+    ASSERT_EQ(items.size(), row.want.size());
+    bool any = false;
+    for (size_t i = 0; i < items.size(); ++i) {
+      SCOPED_TRACE(items[i].title);
+      for (size_t part = 0; part < 3; ++part) {
+        EXPECT_EQ(items[i].parts[part], row.want[i][part]) << "part " << part;
+        EXPECT_EQ(items[i].sizes[part], row.want[i][part].size());
+        // The parts stand inside the group data, where the Program Manager
+        // reads them from.
+        if (!row.want[i][part].empty()) {
+          EXPECT_LE(items[i].offsets[part] + items[i].sizes[part], LeWordAt(image, 6));
+        }
+        any = any || !row.want[i][part].empty();
+      }
+      EXPECT_NE(items[i].icon_path_offset, 0);
+    }
+    EXPECT_EQ(image.substr(kGrpDisplayDataOffset, 8), any ? kDisplay : std::string(8, '\0'));
+    // The same text compiled over the new file keeps it as it is.
+    std::string again;
+    ASSERT_EQ(BuildGrpImage(group, &again, image), GrpBuildStatus::kOk);
+    EXPECT_EQ(again, image);
+  }
+}
+
+TEST(GrpBuildTest, ReplacedFileThatLendsNoImage) {
+  std::string outside = OldGroupWithIcons();
+  // The XOR plane of Notepad's image reaches past the end of the file.
+  const size_t record = LeWordAt(outside, kGrpItemTableOffset);
+  SetLeWord(&outside, record + 10, static_cast<uint16_t>(outside.size()));
+  std::string no_header = OldGroupWithIcons();
+  no_header[0] = 'X';
+  struct Row {
+    const char* name;
+    std::string old;
+  } rows[] = {
+      {"image partly outside the file", outside},
+      {"not a group file", no_header},
+      {"a short file", "PMCC"},
+      {"none", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GriGroup group;
+    group.Items = {NewItem("Notepad", "N.EXE", 0)};
+    std::string image;
+    ASSERT_EQ(BuildGrpImage(group, &image, row.old), GrpBuildStatus::kOk);
+    std::string fresh;
+    ASSERT_EQ(BuildGrpImage(group, &fresh), GrpBuildStatus::kOk);
+    EXPECT_EQ(image, fresh);
+  }
+}
+
+TEST(GrpBuildTest, CarriedImagesCountTowardsTheSizeLimit) {
+  GriGroup group;
+  group.WindowRight = 1;
+  group.Items = {NewItem("Big", "B.ICO", 0)};
+  std::string bare;
+  ASSERT_EQ(BuildGrpImage(group, &bare), GrpBuildStatus::kOk);
+  const size_t room = 32767 - bare.size();  // the bytes an image may take
+  for (size_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    GrpPlan plan;
+    plan.Slots = {BuiltItem{0, 0, 0, "Big", "OLD.EXE", "B.ICO", {"R", "A", std::string(room - 2 + extra, 'x')}}};
+    std::string image;
+    EXPECT_EQ(BuildGrpImage(group, &image, BuildGrp(plan)), extra ? GrpBuildStatus::kTooLarge : GrpBuildStatus::kOk);
+    if (!extra) {
       EXPECT_EQ(image.size(), 32767u);
     }
   }

@@ -305,6 +305,7 @@ TEST(GrpReadTest, OffsetsOutsideTheFileAreNeverRead) {
     std::vector<int> unreadable;
     std::vector<std::string> sections;  // section lines in order
     std::string must_contain;           // a line the text must hold
+    std::string must_lack = "";         // the start of lines the text must not hold
   } rows[] = {
       {"table entry outside", [](std::string* i) { SetLeWord(i, 36, 0xFFF0); }, {1}, {"[First]"}, ""},
       {"record partly outside",
@@ -330,18 +331,31 @@ TEST(GrpReadTest, OffsetsOutsideTheFileAreNeverRead) {
        {},
        {"[First]", "[Second]"},
        "Command="},
-      {"icon path offset outside",
+      {"icon path offset outside: no icon file",
        [](std::string* i) { SetLeWord(i, LeWordAt(*i, 34) + 22, 0xFFFF); },
        {},
        {"[First]", "[Second]"},
-       "IconFile="},
+       "",
+       "IconFile"},
+      {"icon path at an empty string: no icon file",
+       [](std::string* i) { SetLeWord(i, LeWordAt(*i, 34) + 22, static_cast<uint16_t>(i->size() - 1)); },
+       {},
+       {"[First]", "[Second]"},
+       "",
+       "IconFile"},
+      {"icon path offset 0 does not read the identifier",
+       [](std::string* i) { SetLeWord(i, LeWordAt(*i, 34) + 22, 0); },
+       {},
+       {"[First]", "[Second]"},
+       "",
+       "IconFile"},
       {"name offset outside", [](std::string* i) { SetLeWord(i, 22, 0xFFFF); }, {}, {"[First]", "[Second]"},
        "PRGName="},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     GrpPlan plan;
-    plan.Slots = {BuiltItem{0, 0, 0, "First", "A.EXE", std::nullopt},
+    plan.Slots = {BuiltItem{0, 0, 0, "First", "A.EXE", "A.ICO"},
                   BuiltItem{0, 0, 0, "Second", "B.EXE", std::nullopt}};
     std::string image = BuildGrp(plan);
     row.patch(&image);
@@ -356,6 +370,9 @@ TEST(GrpReadTest, OffsetsOutsideTheFileAreNeverRead) {
     EXPECT_EQ(sections, row.sections);
     if (!row.must_contain.empty()) {
       EXPECT_NE(std::find(lines.begin(), lines.end(), row.must_contain), lines.end());
+    }
+    if (!row.must_lack.empty()) {
+      for (const std::string& line : lines) EXPECT_NE(line.rfind(row.must_lack, 0), 0u) << line;
     }
   }
 }

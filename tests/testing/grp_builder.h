@@ -1,7 +1,7 @@
 // Builds group file images for tests, byte by byte, independently of the
 // program's own writer: header, item offset table, group name with one pad
-// byte, then each item's record, title, command and icon file, then the tag
-// list. Tests patch the result to make damaged files.
+// byte, then each item's record, title, command, icon file and icon image,
+// then the tag list. Tests patch the result to make damaged files.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,9 @@ struct BuiltItem {
   std::string Title;
   std::string Command;
   std::optional<std::string> IconFile;  // none: icon path offset 0
+  // The icon image: resource header, AND plane, XOR plane. Empty: sizes and
+  // offsets 0.
+  std::vector<std::string> IconParts = {};
 };
 
 struct BuiltTag {
@@ -36,6 +39,7 @@ struct GrpPlan {
   int16_t MinimizedX = 21;
   int16_t MinimizedY = 14;
   std::string Name = "Group";
+  std::string DisplayData = std::string(8, '\0');
   std::vector<std::optional<BuiltItem>> Slots;  // none: an empty slot
   std::vector<BuiltTag> Tags;                   // between the start and the end tag
   bool TagList = false;                         // a start and an end tag even without Tags
@@ -70,7 +74,7 @@ inline std::string BuildGrp(const GrpPlan& plan) {
   auto w = [](int value) { return LeWord(static_cast<uint16_t>(value & 0xFFFF)); };
   std::string image = "PMCC" + w(0) + w(0) + w(plan.ShowCommand) + w(plan.WindowLeft) + w(plan.WindowTop) +
                       w(plan.WindowRight) + w(plan.WindowBottom) + w(plan.MinimizedX) + w(plan.MinimizedY) +
-                      w(0) + std::string(8, '\0') + w(static_cast<int>(plan.Slots.size()));
+                      w(0) + plan.DisplayData + w(static_cast<int>(plan.Slots.size()));
   image.append(2 * plan.Slots.size(), '\0');
   SetLeWord(&image, 22, static_cast<uint16_t>(image.size()));
   image += plan.Name + std::string(2, '\0');
@@ -87,6 +91,11 @@ inline std::string BuildGrp(const GrpPlan& plan) {
     if (item.IconFile) {
       SetLeWord(&image, record + 22, static_cast<uint16_t>(image.size()));
       image += *item.IconFile + '\0';
+    }
+    for (size_t part = 0; part < item.IconParts.size(); ++part) {
+      SetLeWord(&image, record + 6 + 2 * part, static_cast<uint16_t>(item.IconParts[part].size()));
+      SetLeWord(&image, record + 12 + 2 * part, static_cast<uint16_t>(image.size()));
+      image += item.IconParts[part];
     }
   }
   SetLeWord(&image, 6, static_cast<uint16_t>(image.size()));
