@@ -10,7 +10,9 @@
 #include "platform/platform.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
+#include "src/base/text.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/grp_raw_reader.h"
 
 namespace prask {
 namespace {
@@ -128,6 +130,73 @@ TEST_F(GrpEditTest, RealGroupWithIconDataIsNotRecompiledWithoutCommands) {
   RunOptions options;
   RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
   EXPECT_EQ(dir.Read("MAIN.GRP"), ReadFileBytes(real));
+}
+
+// Every real group edited through /g: the CMD file changes one item, and
+// every item keeps its icon image byte for byte, compared with a reader of
+// the test's own; an item whose icon index changes loses its image.
+TEST_F(GrpEditTest, EveryRealGroupKeepsItsIconsThroughAnEdit) {
+  const std::string corpus = PRASK_SOURCE_DIR "/../shared/corpus/grp";
+  std::vector<std::string> names;
+  if (!Sys().fs->ListDirectory(corpus, &names).ok || names.empty()) GTEST_SKIP() << "corpus not found";
+  std::sort(names.begin(), names.end());
+  enum Change { kCommand, kIconIndex };
+  size_t icons = 0;
+  for (const std::string& name : names) {
+    const std::string original = ReadFileBytes(corpus + "/" + name);
+    const std::vector<RawItem> before = RawItems(original);
+    // The item to change: the first whose title no other item has (the CMD
+    // file names sections by title, in any case) and that a section line
+    // can name.
+    const RawItem* target = nullptr;
+    for (const RawItem& item : before) {
+      if (item.title.empty() || item.title.find_first_of("[]") != std::string::npos) continue;
+      size_t same = std::count_if(before.begin(), before.end(),
+                                  [&](const RawItem& other) { return EqualUpper(other.title, item.title); });
+      if (same == 1) {
+        target = &item;
+        break;
+      }
+    }
+    for (Change change : {kCommand, kIconIndex}) {
+      SCOPED_TRACE(name + (change == kCommand ? ": command" : ": icon index"));
+      dir.Write("MAIN.GRP", original);
+      std::string cmd = "+[Group Info]PosX=99\n";
+      if (target != nullptr) {
+        cmd = change == kCommand ? "+[" + target->title + "]Command=CHANGED.EXE /x\n"
+                                 : "+[" + target->title + "]IconNr=" + std::to_string(target->icon_index + 1) + "\n";
+      }
+      dir.Write("e.cmd", cmd);
+      RunOptions options;
+      RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), false);
+      const std::string edited = dir.Read("MAIN.GRP");
+      ASSERT_NE(edited, original);
+      const std::vector<RawItem> after = RawItems(edited);
+      ASSERT_EQ(after.size(), before.size());
+      bool any_kept = false;
+      for (size_t i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(before[i].title);
+        ASSERT_EQ(after[i].title, before[i].title);
+        const bool loses = change == kIconIndex && &before[i] == target;
+        if (&before[i] == target && change == kCommand) {
+          const std::string command = RawString(edited, LeWordAt(edited, after[i].record + 20));
+          EXPECT_EQ(command.substr(command.rfind('\\') + 1), "CHANGED.EXE /x");
+        }
+        for (size_t part = 0; part < 3; ++part) {
+          EXPECT_EQ(after[i].sizes[part], loses ? 0 : before[i].sizes[part]) << "part " << part;
+          EXPECT_TRUE(after[i].parts[part] == (loses ? std::string() : before[i].parts[part])) << "part " << part;
+        }
+        if (!loses && before[i].sizes[2] != 0) {
+          ++icons;
+          any_kept = true;
+        }
+      }
+      // The display data describes the images, and goes with them.
+      EXPECT_EQ(edited.substr(24, 8), any_kept ? original.substr(24, 8) : std::string(8, '\0'));
+    }
+  }
+  // The corpus holds icon images: the comparisons above saw some.
+  EXPECT_GT(icons, 0u);
 }
 
 TEST_F(GrpEditTest, TracesTheTemporaryName) {
