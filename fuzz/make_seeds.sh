@@ -23,7 +23,7 @@ prask=${2:-}
 if [ -n "$prask" ]; then prask=$(cd "$(dirname "$prask")" && pwd)/$(basename "$prask"); fi
 corpus="$repo/../shared/corpus"
 
-targets=(ini_edit_fuzz grp_decompile_fuzz gri_compile_fuzz icm_fuzz gri_roundtrip_fuzz)
+targets=(ini_edit_fuzz grp_decompile_fuzz gri_compile_fuzz icm_fuzz gri_roundtrip_fuzz gri_over_grp_fuzz)
 for t in "${targets[@]}"; do
   rm -rf "${out:?}/$t"
   mkdir -p "$out/$t"
@@ -279,6 +279,26 @@ for cmd in "${cmds[@]}"; do
 done
 
 for f in "${grps[@]}"; do seed grp_decompile_fuzz '' "$f"; done
+
+# GRI over GRP: a GRI text, 0x00, the group file it replaces; an odd length
+# compiles with /s. Each real group under its own text, both ways of naming
+# the sections (a line end more where the length would pick the other way).
+# seed_over GRI GRP SWAP
+seed_over() {
+  local gri=$1 grp=$2 swap=$3 padded="$work/over.gri"
+  cp "$gri" "$padded"
+  if [ $(( ($(wc -c < "$gri") + 1 + $(wc -c < "$grp")) % 2 )) -ne "$swap" ]; then printf '\n' >> "$padded"; fi
+  seed gri_over_grp_fuzz '' "$padded" "$grp"
+}
+if [ -n "$prask" ]; then
+  for f in "$corpus"/grp/*.GRP; do
+    [ -f "$f" ] || continue
+    b=$(basename "$f" .GRP)
+    [ -s "$work/$b.gri" ] && seed_over "$work/$b.gri" "$f" 0
+    [ -s "$work/$b.s.gri" ] && seed_over "$work/$b.s.gri" "$f" 1
+  done
+fi
+for f in "${grps[@]:0:3}"; do seed_over "$work/plain.gri" "$f" 0; done
 for f in "${gris[@]}"; do
   seed gri_compile_fuzz '' "$f"
   seed gri_roundtrip_fuzz '' "$f"

@@ -15,7 +15,7 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
-all_targets=(ini_edit_fuzz grp_decompile_fuzz gri_compile_fuzz icm_fuzz gri_roundtrip_fuzz)
+all_targets=(ini_edit_fuzz grp_decompile_fuzz gri_compile_fuzz icm_fuzz gri_roundtrip_fuzz gri_over_grp_fuzz)
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 build=${FUZZ_BUILD:-$repo/build-fuzz}
 out=$repo/fuzz/out
@@ -51,6 +51,7 @@ trap 'rm -rf "$scratch"' EXIT
 max_len() {
   case $1 in
     grp_decompile_fuzz) echo 32768 ;;
+    gri_over_grp_fuzz) echo 40960 ;;
     icm_fuzz) echo 4096 ;;
     *) echo 8192 ;;
   esac
@@ -59,7 +60,7 @@ dict() {
   case $1 in
     ini_edit_fuzz) echo "$repo/fuzz/dict/cmd.dict" ;;
     icm_fuzz) echo "$repo/fuzz/dict/icm.dict" ;;
-    gri_compile_fuzz | gri_roundtrip_fuzz) echo "$repo/fuzz/dict/gri.dict" ;;
+    gri_compile_fuzz | gri_roundtrip_fuzz | gri_over_grp_fuzz) echo "$repo/fuzz/dict/gri.dict" ;;
     *) echo "" ;;
   esac
 }
