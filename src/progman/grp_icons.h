@@ -25,9 +25,6 @@ struct GrpIconImage {
 
 class GrpIconStock {
  public:
-  // No icons: what a new group file gets.
-  GrpIconStock() = default;
-
   // The icons of the items of `replaced`, the bytes of the group file being
   // replaced. A file that is not a group file, and an item whose image is
   // empty or lies partly outside the file, give none.
