@@ -99,7 +99,7 @@ FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
   Platform platform;
   platform.fs = &Confined();
   platform.env = &env;
-  platform.console = &console_;
+  platform.console = &console;
   platform.clock = &clock_;
   platform.nw = &nw;
   scoped_ = std::make_unique<ScopedPlatform>(platform);

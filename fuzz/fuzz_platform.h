@@ -30,12 +30,16 @@ class FuzzEnvironment : public Environment {
   std::vector<std::pair<std::string, std::string>> entries;
 };
 
-class SilentConsole : public Console {
+// Discards the standard output; keeps what goes to the error stream, where
+// the messages go, for the targets that compare them.
+class FuzzConsole : public Console {
  public:
   void Out(std::string_view) override {}
   void FlushOut() override {}
-  void Err(std::string_view) override {}
+  void Err(std::string_view text) override { err.append(text); }
   int ReadChar() override { return -1; }
+
+  std::string err;
 };
 
 class FixedClock : public Clock {
@@ -48,10 +52,10 @@ class FixedClock : public Clock {
 constexpr long kFileSystemBudget = 4000;
 
 // One fuzz run: while it lives, prask sees the fuzz platform, with the
-// scratch folder empty and a fresh environment (USER=FUZZ, INI=A.INI,
+// scratch folder empty, the console empty and a fresh environment (USER=FUZZ, INI=A.INI,
 // CMD=A.CMD, GRP=A.GRP, GRI=A.GRI, ICM=B.ICM, EMPTY= and, with `temp_dir`,
 // TEMP=tmp, an existing sub-folder), allowed `budget` file-system calls.
-// When it goes, both command lists are freed and the log is reset.
+// When it goes, the log is reset.
 class FuzzRun {
  public:
   explicit FuzzRun(bool temp_dir = false, bool network_down = false, long budget = kFileSystemBudget);
@@ -68,9 +72,9 @@ class FuzzRun {
 
   FuzzEnvironment env;
   FuzzNwClient nw;
+  FuzzConsole console;
 
  private:
-  SilentConsole console_;
   FixedClock clock_;
   std::unique_ptr<ScopedPlatform> scoped_;
 };

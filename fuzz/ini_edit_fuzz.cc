@@ -12,15 +12,26 @@
 // edit promises about the files it touches: an edit that ends the program
 // or fails leaves the INI file as it was; one without commands touches
 // nothing; a finished edit leaves the backup holding the old INI file with
-// /b (or /n), and none without; and no other file is left behind.
+// /b (or /n), and none without; and no other file is left behind. Below
+// verbosity 9 the commands then go through the pass once with the plain walk
+// and once with the command index, which must write the same bytes and
+// messages, leave the same Done and Number, set the same environment and end
+// with the same internal error.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz/fuzz_platform.h"
-#include "src/ini/edit.h"
+#include "platform/text_lines.h"
 #include "src/base/exit.h"
+#include "src/ini/cmd_reader.h"
+#include "src/ini/edit.h"
+#include "src/ini/pass.h"
+#include "src/ini/search.h"
 
 namespace {
 
@@ -30,6 +41,60 @@ constexpr char kIni[] = "WIN.INI";
 constexpr char kCmd[] = "EDIT.CMD";
 constexpr char kBackup[] = "WIN.bak";
 constexpr char kOldBackup[] = "[Old]\r\nbackup=1\r\n";
+
+class MemoryOutput : public prask::OutputFile {
+ public:
+  prask::Status Write(std::string_view bytes) override {
+    data.append(bytes);
+    return prask::Status::Ok();
+  }
+  prask::Status Flush() override { return prask::Status::Ok(); }
+  prask::Status Close() override { return prask::Status::Ok(); }
+
+  std::string data;
+};
+
+// What one pass did.
+struct PassOutcome {
+  std::string out;
+  std::string messages;
+  int end_status = -1;  // of an internal error; -1 when the pass ran to its end
+  std::vector<std::pair<int32_t, int32_t>> counts;  // Done and Number, newest first
+  std::vector<std::pair<std::string, std::string>> env;
+
+  bool operator==(const PassOutcome& other) const {
+    return out == other.out && messages == other.messages && end_status == other.end_status &&
+           counts == other.counts && env == other.env;
+  }
+};
+
+// One pass with `kind` over `commands` and the old lines `ini` (none when
+// null), from the environment `env`.
+PassOutcome Pass(prask::fuzz::FuzzRun& run, const prask::RunOptions& options, prask::SearchKind kind,
+                 const prask::CommandSet& commands, const std::string* ini,
+                 const std::vector<std::pair<std::string, std::string>>& env) {
+  run.env.entries = env;
+  run.console.err.clear();
+  std::unique_ptr<prask::CommandSearch> search = prask::MakeCommandSearch(kind, commands);
+  std::unique_ptr<prask::LineReader> reader;
+  if (ini != nullptr) reader = prask::MakeStringLineReader(*ini);
+  MemoryOutput out;
+  PassOutcome outcome;
+  try {
+    prask::IniPass(options, *search, reader.get(), out);
+  } catch (const prask::ProgramEnd& end) {
+    outcome.end_status = end.status;
+  }
+  outcome.out = out.data;
+  outcome.messages = run.console.err;
+  // After an internal error nothing reads the counts, and the index does
+  // not bring them up to date.
+  if (outcome.end_status < 0) {
+    for (const prask::CmdNode& node : search->commands().CommandList) outcome.counts.emplace_back(node.Done, node.Number);
+  }
+  outcome.env = run.env.entries;
+  return outcome;
+}
 
 }  // namespace
 
@@ -53,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (had_backup) run.Write(kBackup, kOldBackup);
   const std::optional<std::string> old_ini = run.Read(kIni);
   const std::optional<std::string> old_backup = run.Read(kBackup);
+  const std::vector<std::pair<std::string, std::string>> old_env = run.env.entries;
 
   bool ended = false;
   prask::IniEditResult result = prask::IniEditResult::kFailed;
@@ -84,6 +150,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   for (const std::string& name : run.Names()) {
     if (name != kIni && name != kCmd && name != kBackup) Fail("an INI edit left a stray file behind");
+  }
+
+  if (options.Verbose < 9) {
+    run.env.entries = old_env;
+    const std::optional<prask::CommandSet> commands = prask::ReadCmdFile(options, kCmd);
+    if (commands) {
+      const std::string* old_lines = had_ini && options.CreateIni == 0 ? &ini : nullptr;
+      const PassOutcome walked = Pass(run, options, prask::SearchKind::kPlainWalk, *commands, old_lines, old_env);
+      const PassOutcome indexed = Pass(run, options, prask::SearchKind::kIndex, *commands, old_lines, old_env);
+      if (!(walked == indexed)) Fail("the command index and the plain walk gave different passes");
+    }
   }
   return 0;
 }

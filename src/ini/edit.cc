@@ -11,7 +11,7 @@
 #include "src/ini/cmd_reader.h"
 #include "src/ini/command_store.h"
 #include "src/ini/pass.h"
-#include "src/ini/search_index.h"
+#include "src/ini/search.h"
 
 namespace prask {
 namespace {

@@ -158,6 +158,28 @@ bool ValuePasses(ValueTest test, const CmdNode& node, const std::string& act_val
   return false;
 }
 
+// One step of the key-line search, for a command `node` of the line's
+// section: true when it decides the line. Traces (level 9) and raises counts
+// through `numbers` for every command of the section it meets.
+bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts& parts, std::string_view line,
+                    NumberKeeper& numbers) {
+  const KindRule* rule = RuleOf(node.Kind);
+  if (rule == nullptr || !rule->search.candidate) return false;
+  bool key_matches = EqualUpper(node.Key, parts.ActKey);
+  if (!key_matches) {
+    // Every command of the section with another key looks at the line's
+    // family name (and traces it); only the numbered kinds match by it.
+    std::string family = SNum(options, parts.ActKey);
+    key_matches = rule->search.family && UpperCase(node.Key) == family;
+  }
+  if (!key_matches) return false;
+  if (rule->raises_number) numbers.RaiseFamily(node, GetNum(options, parts.ActKey));
+  if (rule->trace_before != nullptr) LogMsg(options.Verbose, 9, rule->trace_before, line);
+  if (!ValuePasses(rule->search.test, node, parts.ActVal)) return false;
+  if (rule->trace_chosen != nullptr) LogMsg(options.Verbose, 9, rule->trace_chosen, line);
+  return true;
+}
+
 }  // namespace
 
 const KindSearch* SearchOf(uint8_t kind) {
@@ -222,25 +244,6 @@ void SplitKeyLine(std::string_view line, KeyLineParts* parts) {
   while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
   parts->ActKey.assign(key);
   parts->ActVal.assign(value);
-}
-
-bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts& parts, std::string_view line,
-                    NumberKeeper& numbers) {
-  const KindRule* rule = RuleOf(node.Kind);
-  if (rule == nullptr || !rule->search.candidate) return false;
-  bool key_matches = EqualUpper(node.Key, parts.ActKey);
-  if (!key_matches) {
-    // Every command of the section with another key looks at the line's
-    // family name (and traces it); only the numbered kinds match by it.
-    std::string family = SNum(options, parts.ActKey);
-    key_matches = rule->search.family && UpperCase(node.Key) == family;
-  }
-  if (!key_matches) return false;
-  if (rule->raises_number) numbers.RaiseFamily(node, GetNum(options, parts.ActKey));
-  if (rule->trace_before != nullptr) LogMsg(options.Verbose, 9, rule->trace_before, line);
-  if (!ValuePasses(rule->search.test, node, parts.ActVal)) return false;
-  if (rule->trace_chosen != nullptr) LogMsg(options.Verbose, 9, rule->trace_chosen, line);
-  return true;
 }
 
 CmdNode* FindDecidingCommand(const RunOptions& options, CommandSet& commands, const std::string& section,

@@ -68,14 +68,6 @@ std::string_view CommentedKey(const KeyLineParts& parts);
 CmdNode* FindDecidingCommand(const RunOptions& options, CommandSet& commands, const std::string& section,
                              const KeyLineParts& parts, const std::string& line);
 
-// One step of that search, for a command `node` of the line's section:
-// true when it decides the line. Traces (level 9) and raises counts through
-// `numbers` exactly as the search does for every command of the section it
-// meets, so a search over the section's own commands, newest first, gives
-// the same choice, effects and messages as the walk over the whole list.
-bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts& parts, std::string_view line,
-                    NumberKeeper& numbers);
-
 // The level-9 trace of a key line and its parts.
 void TraceKeyLine(const RunOptions& options, std::string_view line, const KeyLineParts& parts);
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/path.h"
-#include "src/ini/search_index.h"
+#include "src/ini/search.h"
 #include "src/ini/command_store.h"
 #include "src/base/text.h"
 #include "src/ini/writer.h"

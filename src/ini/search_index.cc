@@ -109,7 +109,6 @@ struct ReplaceScope {
 struct SectionInfo {
   std::string_view name;            // a Section naming it, as written
   int32_t section_command = kNone;  // the newest DeleteSection or CommentSection
-  int32_t first_candidate = kNone;  // every key-line candidate (next_candidate_): the level-9 walk
   int32_t first_adding = kNone;     // the adding commands (next_adding_)
   int32_t first_reviver = kNone;    // those that revive a commented header (next_reviver_)
   int32_t first_uncomment = kNone;  // the UCommentSection commands (next_pending_)
@@ -194,12 +193,11 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     header_known_ = false;
   }
 
-  void ReplaceLine(const RunOptions& options, std::string_view* line) override {
-    const std::string_view before = *line;
+  // Below verbosity 9 a replacement sends no trace.
+  void ReplaceLine(const RunOptions&, std::string_view* line) override {
     while (!line->empty() && IsBlank(line->back())) line->remove_suffix(1);
     header_known_ = false;
     if (!replaces_.empty()) Replace(line);
-    if (options.Verbose >= 9) TraceReplacement(options, before, *line);
   }
 
   const CmdNode* SectionCommand() override {
@@ -223,23 +221,16 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) override {
-    CmdNode* node;
-    if (options.Verbose >= 9) {
-      SplitKeyLine(line, &parts_);
-      TraceKeyLine(options, line, parts_);
-      node = WalkSection(options, line);
-    } else {
-      // A section without key-line commands: nothing can touch the line.
-      if (current_ == kNoEntry || !sections_[current_].has_keys) {
-        WriteLine(out, line);
-        return;
-      }
-      SplitKeyLine(line, &parts_);
-      node = Decide();
-      if (node == nullptr) {
-        WriteLine(out, line);
-        return;
-      }
+    // A section without key-line commands: nothing can touch the line.
+    if (current_ == kNoEntry || !sections_[current_].has_keys) {
+      WriteLine(out, line);
+      return;
+    }
+    SplitKeyLine(line, &parts_);
+    CmdNode* node = Decide();
+    if (node == nullptr) {
+      WriteLine(out, line);
+      return;
     }
     // The actions take the line as a text of its own.
     acted_line_.assign(line);
@@ -381,7 +372,6 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   ValueInfo& AddValue(int32_t key, ValueTag tag, std::string_view value);
   void Replace(std::string_view* line);
   CmdNode* Decide();
-  CmdNode* WalkSection(const RunOptions& options, std::string_view line);
   void RaiseFamiliesBefore(int32_t key, int32_t position, int32_t n);
   void FlushPending(int32_t section, SectionEnd& end);
 
@@ -389,7 +379,6 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   // By position: the command's section, and the next older command of the
   // same list (kNone at the end).
   std::vector<int32_t> section_of_;
-  std::vector<int32_t> next_candidate_;
   std::vector<int32_t> next_adding_;
   std::vector<int32_t> next_reviver_;
   std::vector<int32_t> next_pending_;
@@ -478,7 +467,6 @@ void CommandIndex::IndexCommands() {
   keys_.reserve(count);
   values_.reserve(count);
   section_of_.assign(count, kNoEntry);
-  next_candidate_.assign(count, kNone);
   next_adding_.assign(count, kNone);
   next_reviver_.assign(count, kNone);
   next_pending_.assign(count, kNone);
@@ -501,7 +489,6 @@ void CommandIndex::IndexCommands() {
     }
     const KindSearch* search = SearchOf(kind);
     if (search == nullptr || !search->candidate) continue;
-    push(&section.first_candidate, &next_candidate_, position);
     section.has_keys = true;
     if (search->family) section.has_family = true;
     const int32_t key_id = AddKey(section_id, node.Key);
@@ -695,16 +682,6 @@ void CommandIndex::RaiseFamiliesBefore(int32_t key, int32_t position, int32_t n)
   }
 }
 
-CmdNode* CommandIndex::WalkSection(const RunOptions& options, std::string_view line) {
-  if (current_ == kNoEntry) return nullptr;
-  for (int32_t position = sections_[current_].first_candidate; position != kNone;
-       position = next_candidate_[position]) {
-    CmdNode& node = *nodes_[position];
-    if (DecidesKeyLine(options, node, parts_, line, *this)) return &node;
-  }
-  return nullptr;
-}
-
 void CommandIndex::FlushPending(int32_t section, SectionEnd& end) {
   SectionInfo& info = sections_[section];
   if (info.flushed) return;
@@ -719,13 +696,6 @@ void CommandIndex::FlushPending(int32_t section, SectionEnd& end) {
 
 std::unique_ptr<CommandSearch> MakeCommandIndex(CommandSet commands) {
   return std::make_unique<CommandIndex>(std::move(commands));
-}
-
-SearchKind SearchFor(int verbosity) { return verbosity >= 9 ? SearchKind::kPlainWalk : SearchKind::kIndex; }
-
-std::unique_ptr<CommandSearch> MakeCommandSearch(SearchKind kind, CommandSet commands) {
-  if (kind == SearchKind::kPlainWalk) return MakePlainWalk(std::move(commands));
-  return MakeCommandIndex(std::move(commands));
 }
 
 }  // namespace prask

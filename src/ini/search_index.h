@@ -1,100 +1,20 @@
-// How the INI pass finds the commands that act on a line. Two ways answer
-// every question of the pass with the same commands, the same Done and
-// Number effects and the same messages:
+// The command index: the search of the pass below verbosity 9.
 //
-//  - the plain walk, which walks the command list (or the replace list) from
-//    its first node for every question, so its work grows with lines times
-//    commands;
-//  - the command index, built once after the CMD file is read, which sorts
-//    the commands by section and key, so that a line costs about the same
-//    whatever the number of commands.
-//
-// The index answers the key-line search from tables: the newest command that
+// It answers the key-line search from tables: the newest command that
 // decides without a value test, and for each value the newest command whose
-// value test it passes. That gives the walk's choice, but the walk traces
-// something at level 9 for each command of the section it meets ("SNum
-// returns :" among others); at verbosity 9 the index therefore walks the
-// commands of the line's section alone, newest first, in the same steps as
-// the plain walk.
+// value test it passes. That gives the plain walk's choice and effects, but
+// not its level-9 trace of every command of the section it meets ("SNum
+// returns :" among others), so the index is for runs below verbosity 9.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <string>
-#include <utility>
 
-#include "platform/platform.h"
-#include "src/ini/pass.h"
 #include "src/ini/command_store.h"
-#include "src/ini/writer.h"
-#include "src/base/options.h"
+#include "src/ini/search.h"
 
 namespace prask {
 
-// The questions the pass asks about the stored commands. The pass tells the
-// search which section it reads (EnterSection) and asks about that section.
-// A search owns the commands it answers about, so they stay as they are
-// while it lives; only their Done and Number change as the pass goes.
-class CommandSearch {
- public:
-  explicit CommandSearch(CommandSet commands) : commands_(std::move(commands)) {}
-  virtual ~CommandSearch() = default;
-  CommandSearch(const CommandSearch&) = delete;
-  CommandSearch& operator=(const CommandSearch&) = delete;
-
-  // The commands, with Done and Number as the pass has left them so far.
-  const CommandSet& commands() const { return commands_; }
-
-  // The pass reads the section `section` now: upper-cased, brackets
-  // included, empty before the first header.
-  virtual void EnterSection(const std::string& section) = 0;
-
-  // *line right-trimmed and with the replacements of its scope applied, as
-  // ReplaceLine does it (with its level-9 trace). A changed line is kept by
-  // the search: *line then views it until the next call.
-  virtual void ReplaceLine(const RunOptions& options, std::string_view* line) = 0;
-
-  // The first section command (DeleteSection or CommentSection), newest
-  // first, of the current section, whether done or not; null when none.
-  virtual const CmdNode* SectionCommand() = 0;
-
-  // True when a pending command wants the commented header of the current
-  // section back to life: an uncomment command or one that adds to it.
-  virtual bool RevivesSection() = 0;
-
-  // True when a pending uncomment command of the current section names the
-  // commented key line `line` (";key=value").
-  virtual bool UncommentsKeyLine(std::string_view line) = 0;
-
-  // Handles the key line `line` of the current section (HandleKeyLine).
-  virtual void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) = 0;
-
-  // FlushSection over the whole list for the current section.
-  virtual void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) = 0;
-
-  // The new sections at the end of the input (WriteNewSections). Every
-  // adding command is done afterwards.
-  virtual void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) = 0;
-
- protected:
-  CommandSet commands_;
-};
-
-// Which search a pass uses.
-enum class SearchKind {
-  kPlainWalk,
-  kIndex,
-};
-
-// The search a run at `verbosity` uses: the plain walk at 9, the index
-// below it.
-SearchKind SearchFor(int verbosity);
-
-// The search `kind` over `commands`.
-std::unique_ptr<CommandSearch> MakeCommandSearch(SearchKind kind, CommandSet commands);
-
-// The two ways themselves.
-std::unique_ptr<CommandSearch> MakePlainWalk(CommandSet commands);
+// The index over `commands`, built at once.
 std::unique_ptr<CommandSearch> MakeCommandIndex(CommandSet commands);
 
 }  // namespace prask

@@ -1,8 +1,9 @@
+#include "src/ini/search_walk.h"
+
 #include <string>
 #include <utility>
 
 #include "src/ini/additions.h"
-#include "src/ini/search_index.h"
 #include "src/ini/key_actions.h"
 #include "src/ini/replacements.h"
 #include "src/ini/command_store.h"

@@ -2,7 +2,7 @@
 // and the rewrite of the INI file with its backup on real files.
 #include "src/ini/edit.h"
 #include "src/ini/pass.h"
-#include "src/ini/search_index.h"
+#include "src/ini/search.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -10,7 +10,7 @@
 #include "src/ini/cmd_parser.h"
 #include "src/ini/edit.h"
 #include "src/ini/pass.h"
-#include "src/ini/search_index.h"
+#include "src/ini/search.h"
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
 

@@ -1,0 +1,88 @@
+// How the INI pass finds the commands that act on a line. Two ways answer
+// every question of the pass with the same commands, the same Done and
+// Number effects and the same messages below verbosity 9:
+//
+//  - the plain walk (search_walk.h), which walks the command list (or the
+//    replace list) from its first node for every question, so its work grows
+//    with lines times commands, and traces every step at level 9;
+//  - the command index (search_index.h), built once after the CMD file is
+//    read, which sorts the commands by section and key, so that a line costs
+//    about the same whatever the number of commands.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "src/base/options.h"
+#include "src/ini/command_store.h"
+#include "src/ini/pass.h"
+#include "src/ini/writer.h"
+
+namespace prask {
+
+// The questions the pass asks about the stored commands. The pass tells the
+// search which section it reads (EnterSection) and asks about that section.
+// A search owns the commands it answers about, so they stay as they are
+// while it lives; only their Done and Number change as the pass goes.
+class CommandSearch {
+ public:
+  explicit CommandSearch(CommandSet commands) : commands_(std::move(commands)) {}
+  virtual ~CommandSearch() = default;
+  CommandSearch(const CommandSearch&) = delete;
+  CommandSearch& operator=(const CommandSearch&) = delete;
+
+  // The commands, with Done and Number as the pass has left them so far.
+  const CommandSet& commands() const { return commands_; }
+
+  // The pass reads the section `section` now: upper-cased, brackets
+  // included, empty before the first header.
+  virtual void EnterSection(const std::string& section) = 0;
+
+  // *line right-trimmed and with the replacements of its scope applied, as
+  // ReplaceLine does it (with its level-9 trace). A changed line is kept by
+  // the search: *line then views it until the next call.
+  virtual void ReplaceLine(const RunOptions& options, std::string_view* line) = 0;
+
+  // The first section command (DeleteSection or CommentSection), newest
+  // first, of the current section, whether done or not; null when none.
+  virtual const CmdNode* SectionCommand() = 0;
+
+  // True when a pending command wants the commented header of the current
+  // section back to life: an uncomment command or one that adds to it.
+  virtual bool RevivesSection() = 0;
+
+  // True when a pending uncomment command of the current section names the
+  // commented key line `line` (";key=value").
+  virtual bool UncommentsKeyLine(std::string_view line) = 0;
+
+  // Handles the key line `line` of the current section (HandleKeyLine).
+  virtual void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) = 0;
+
+  // FlushSection over the whole list for the current section.
+  virtual void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) = 0;
+
+  // The new sections at the end of the input (WriteNewSections). Every
+  // adding command is done afterwards.
+  virtual void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) = 0;
+
+ protected:
+  CommandSet commands_;
+};
+
+// Which search a pass uses.
+enum class SearchKind {
+  kPlainWalk,
+  kIndex,
+};
+
+// The search a run at `verbosity` uses: the plain walk at 9, where every
+// step of the key-line search is traced, the index below it.
+SearchKind SearchFor(int verbosity);
+
+// The search `kind` over `commands`.
+std::unique_ptr<CommandSearch> MakeCommandSearch(SearchKind kind, CommandSet commands);
+
+}  // namespace prask
