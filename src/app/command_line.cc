@@ -13,6 +13,7 @@
 #include "src/app/get_value.h"
 #include "src/app/grp_edit.h"
 #include "src/app/help.h"
+#include "src/app/preview.h"
 #include "src/base/log.h"
 
 namespace prask {
@@ -31,6 +32,8 @@ constexpr const char kOutOfMemory[] = "Out of memory\n";
 constexpr const char kHelpOption[] = "--help";
 constexpr const char kVersionOption[] = "--version";
 constexpr const char kGetOption[] = "--get";
+constexpr const char kCheckOption[] = "--check";
+constexpr const char kDiffOption[] = "--diff";
 
 // A run that was not asked for anything.
 constexpr int kNothingAsked = 3;
@@ -49,11 +52,13 @@ bool HasArgument(const std::vector<std::string>& args, const char* wanted) {
 
 // Sets the flag of the long option `arg`; false when `arg` is none.
 bool ReadLongOption(const std::string& arg, RunOptions* options) {
-  if (arg == kGetOption) {
-    options->Get = 1;
-    return true;
-  }
-  return false;
+  int32_t* flag = arg == kGetOption ? &options->Get
+                  : arg == kCheckOption ? &options->Check
+                  : arg == kDiffOption  ? &options->Diff
+                                        : nullptr;
+  if (flag == nullptr) return false;
+  *flag = 1;
+  return true;
 }
 
 void ReadOption(const std::string& arg, RunOptions* options) {
@@ -204,7 +209,15 @@ int RunCommandLine(const std::vector<std::string>& args) {
         ShowUsageHint();
         status = kNothingAsked;
       } else {
-        RunMode(options, names, /*open_icm_files=*/0);
+        status = RunPreviewed(options, [&] {
+          // A run that ends early still shows what it changed so far.
+          try {
+            RunMode(options, names, /*open_icm_files=*/0);
+          } catch (const ProgramEnd& end) {
+            return end.status;
+          }
+          return 0;
+        });
       }
     }
   } catch (const ProgramEnd& end) {

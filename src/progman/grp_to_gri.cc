@@ -1,5 +1,6 @@
 #include "src/progman/grp_to_gri.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/platform.h"
@@ -180,6 +181,12 @@ std::vector<std::string> FormatGri(const GrpGroup& group, bool swap_header, std:
       }
     }
   }
+  return lines;
+}
+
+std::vector<std::string> FormatGriUndated(const GrpGroup& group, std::string_view grp_name) {
+  std::vector<std::string> lines = FormatGri(group, false, grp_name, "");
+  lines.erase(std::remove(lines.begin(), lines.end(), std::string(kGriDecompiledAt)), lines.end());
   return lines;
 }
 

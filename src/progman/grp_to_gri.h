@@ -61,6 +61,10 @@ CommandParts SplitCommand(std::string_view command);
 std::vector<std::string> FormatGri(const GrpGroup& group, bool swap_header, std::string_view grp_name,
                                    std::string_view date);
 
+// The GRI text of `group` as FormatGri gives it, less its date line: what
+// two versions of a group file are compared by.
+std::vector<std::string> FormatGriUndated(const GrpGroup& group, std::string_view grp_name);
+
 // Writes the GRI text of the group file `grp` to `gri`, which holds its old
 // or its whole new content at every moment (it is replaced as INI files
 // are). Failures are reported as the converter's texts on standard output;

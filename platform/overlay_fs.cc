@@ -1,0 +1,406 @@
+#include "platform/overlay_fs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "platform/text_lines.h"
+
+namespace prask {
+namespace {
+
+// `path` without "." and empty components; a leading "/" stays.
+std::string Key(const std::string& path) {
+  std::string key = !path.empty() && path[0] == '/' ? "/" : "";
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    const std::string part = path.substr(pos, slash - pos);
+    if (!part.empty() && part != ".") {
+      if (!key.empty() && key.back() != '/') key += '/';
+      key += part;
+    }
+    pos = slash + 1;
+  }
+  return key;
+}
+
+// The directory part of a key ("" for a bare name).
+std::string DirectoryKey(const std::string& key) {
+  const size_t slash = key.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : key.substr(0, slash);
+}
+
+std::string JoinName(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir.back() == '/' ? dir + name : dir + "/" + name;
+}
+
+using Content = std::shared_ptr<const std::string>;
+
+// The files a run wrote to, in the order it first did, each with whether it
+// is listed among the changes (not a backup, not a temporary file).
+class WrittenFiles {
+ public:
+  // Returns true the first time `key` is written.
+  bool Note(const std::string& key, const std::string& name, bool listed) {
+    auto found = index_.find(key);
+    if (found != index_.end()) {
+      if (!listed) files_[found->second].listed = false;
+      return false;
+    }
+    index_.emplace(key, files_.size());
+    files_.push_back({key, name, listed});
+    return true;
+  }
+
+  struct File {
+    std::string key;
+    std::string name;
+    bool listed;
+  };
+  const std::vector<File>& files() const { return files_; }
+
+ private:
+  std::vector<File> files_;
+  std::map<std::string, size_t> index_;
+};
+
+std::optional<std::string> ContentOf(FileSystem& fs, const std::string& name) {
+  if (!fs.Exists(name) || fs.IsDirectory(name)) return std::nullopt;
+  std::string data;
+  if (!fs.ReadAll(name, &data).ok) return std::nullopt;
+  return data;
+}
+
+// An output that appends to a string it shares with the overlay's entry.
+class StringOutput : public OutputFile {
+ public:
+  explicit StringOutput(std::shared_ptr<std::string> data) : data_(std::move(data)) {}
+  Status Write(std::string_view data) override {
+    if (closed_) return Status::FromErrno(EBADF);
+    data_->append(data);
+    return Status::Ok();
+  }
+  Status Flush() override { return closed_ ? Status::FromErrno(EBADF) : Status::Ok(); }
+  Status Close() override {
+    closed_ = true;
+    return Status::Ok();
+  }
+
+ private:
+  std::shared_ptr<std::string> data_;
+  bool closed_ = false;
+};
+
+class OverlayFileSystem : public PreviewFileSystem {
+ public:
+  explicit OverlayFileSystem(FileSystem& base) : base_(base) {}
+
+  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
+    const Entry* entry = Find(path);
+    if (entry == nullptr) return base_.OpenLines(path, reader);
+    if (!entry->data) return Status::FromErrno(ENOENT);
+    // The reader keeps the content it started with, whatever is written
+    // under the name while it reads.
+    Content data = entry->data;
+    auto pos = std::make_shared<size_t>(0);
+    *reader = MakeLineReader([data, pos](char* buffer, size_t size, Status*) -> long {
+      const size_t n = std::min(size, data->size() - *pos);
+      std::memcpy(buffer, data->data() + *pos, n);
+      *pos += n;
+      return static_cast<long>(n);
+    });
+    return Status::Ok();
+  }
+
+  Status ReadAll(const std::string& path, std::string* data) override {
+    const Entry* entry = Find(path);
+    if (entry == nullptr) return base_.ReadAll(path, data);
+    if (!entry->data) return Status::FromErrno(ENOENT);
+    *data = *entry->data;
+    return Status::Ok();
+  }
+
+  Status Create(const std::string& path, unsigned, std::unique_ptr<OutputFile>* out) override {
+    if (IsDirectory(path)) return Status::FromErrno(EISDIR);
+    if (!DirectoryExists(path)) return Status::FromErrno(ENOENT);
+    written_.Note(Key(path), path, true);
+    auto data = std::make_shared<std::string>();
+    entries_[Key(path)].data = data;
+    *out = std::make_unique<StringOutput>(data);
+    return Status::Ok();
+  }
+
+  Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
+    if (IsDirectory(path)) return Status::FromErrno(EISDIR);
+    if (!DirectoryExists(path)) return Status::FromErrno(ENOENT);
+    written_.Note(Key(path), path, true);
+    *out = std::make_unique<OverlayReplacement>(this, Key(path));
+    return Status::Ok();
+  }
+
+  bool Exists(const std::string& path) override {
+    if (path.empty()) return false;
+    const Entry* entry = Find(path);
+    if (entry == nullptr) return base_.Exists(path);
+    // What the overlay holds are files, never directories.
+    return entry->data != nullptr && path.back() != '/';
+  }
+
+  bool IsDirectory(const std::string& path) override {
+    if (Find(path) != nullptr) return false;
+    return base_.IsDirectory(path);
+  }
+
+  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
+    // A name the run wrote holds a file of its own, or one with two names.
+    if (Find(name) != nullptr) return false;
+    const Entry* entry = Find(path);
+    if (entry != nullptr && !entry->data) return false;
+    return base_.IsOnlyNameOf(name, path);
+  }
+
+  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+    Status listed = base_.ListDirectory(dir, names);
+    if (!listed.ok) return listed;
+    std::vector<std::string> kept;
+    for (const std::string& name : *names) {
+      const Entry* entry = Find(JoinName(dir, name));
+      if (entry == nullptr || entry->data) kept.push_back(name);
+    }
+    const std::string dir_key = Key(dir);
+    for (const auto& [key, entry] : entries_) {
+      if (!entry.data || DirectoryKey(key) != dir_key) continue;
+      const std::string name = key.substr(dir_key.empty() ? 0 : dir_key.size() + (dir_key == "/" ? 0 : 1));
+      if (base_.Exists(JoinName(dir, name))) continue;  // listed above
+      kept.push_back(name);
+    }
+    *names = std::move(kept);
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    const Entry* entry = Find(path);
+    if (entry != nullptr && !entry->data) return Status::FromErrno(ENOENT);
+    if (entry == nullptr) {
+      if (base_.IsDirectory(path)) return Status::FromErrno(EISDIR);
+      if (!base_.Exists(path)) return Status::FromErrno(ENOENT);
+    }
+    written_.Note(Key(path), path, true);
+    entries_[Key(path)].data = nullptr;
+    return Status::Ok();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    Content data;
+    Status read = Read(from, &data);
+    if (!read.ok) return read;
+    if (IsDirectory(to)) return Status::FromErrno(EISDIR);
+    written_.Note(Key(from), from, true);
+    written_.Note(Key(to), to, true);
+    entries_[Key(from)].data = nullptr;
+    entries_[Key(to)].data = std::move(data);
+    return Status::Ok();
+  }
+
+  Status Link(const std::string& from, const std::string& to) override { return Backup(from, to); }
+  Status Copy(const std::string& from, const std::string& to) override { return Backup(from, to); }
+
+  Status CreateTempFile(const std::string& dir, std::string* name) override {
+    if (!dir.empty() && !IsDirectory(dir)) {
+      *name = "PRASK";
+      return Status::FromErrno(ENOENT);
+    }
+    for (;;) {
+      char bare[32];
+      std::snprintf(bare, sizeof bare, "PRASK%08u", next_temp_++);
+      const std::string full = JoinName(dir, bare);
+      if (Exists(full)) continue;
+      *name = bare;
+      written_.Note(Key(full), full, false);
+      entries_[Key(full)].data = std::make_shared<const std::string>();
+      return Status::Ok();
+    }
+  }
+
+  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return base_.LockForRewrite(path, lock);
+  }
+
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return base_.LockForEdit(path, lock);
+  }
+
+  std::vector<FileChange> Changes() override {
+    std::vector<FileChange> changes;
+    for (const WrittenFiles::File& file : written_.files()) {
+      if (!file.listed) continue;
+      const Entry& entry = entries_[file.key];
+      std::optional<std::string> after;
+      if (entry.data) after = *entry.data;
+      std::optional<std::string> before = ContentOf(base_, file.name);
+      if (before != after) changes.push_back({file.name, std::move(before), std::move(after)});
+    }
+    return changes;
+  }
+
+ private:
+  // A written file: its content, or none once removed.
+  struct Entry {
+    Content data;
+  };
+
+  class OverlayReplacement : public Replacement {
+   public:
+    OverlayReplacement(OverlayFileSystem* fs, std::string key)
+        : fs_(fs), key_(std::move(key)), data_(std::make_shared<std::string>()), out_(data_) {}
+    OutputFile& out() override { return out_; }
+    Status Commit() override {
+      out_.Close();
+      fs_->entries_[key_].data = data_;
+      return Status::Ok();
+    }
+
+   private:
+    OverlayFileSystem* fs_;
+    std::string key_;
+    std::shared_ptr<std::string> data_;
+    StringOutput out_;
+  };
+
+  const Entry* Find(const std::string& path) const {
+    auto found = entries_.find(Key(path));
+    return found == entries_.end() ? nullptr : &found->second;
+  }
+
+  bool DirectoryExists(const std::string& path) {
+    const std::string dir = DirectoryKey(Key(path));
+    return dir.empty() || IsDirectory(dir);
+  }
+
+  Status Read(const std::string& path, Content* data) {
+    const Entry* entry = Find(path);
+    if (entry != nullptr) {
+      if (!entry->data) return Status::FromErrno(ENOENT);
+      *data = entry->data;
+      return Status::Ok();
+    }
+    if (base_.IsDirectory(path)) return Status::FromErrno(EISDIR);
+    auto read = std::make_shared<std::string>();
+    Status status = base_.ReadAll(path, read.get());
+    if (status.ok) *data = std::move(read);
+    return status;
+  }
+
+  // A link or copy: `to` gets the content `from` has now. The file under
+  // `from` is only ever replaced, never changed where it stands, so the two
+  // names then keep what they hold as two names of one file would.
+  Status Backup(const std::string& from, const std::string& to) {
+    if (Exists(to) || IsDirectory(to)) return Status::FromErrno(EEXIST);
+    if (!DirectoryExists(to)) return Status::FromErrno(ENOENT);
+    Content data;
+    Status read = Read(from, &data);
+    if (!read.ok) return read;
+    written_.Note(Key(to), to, false);
+    entries_[Key(to)].data = std::move(data);
+    return Status::Ok();
+  }
+
+  FileSystem& base_;
+  std::map<std::string, Entry> entries_;
+  WrittenFiles written_;
+  unsigned next_temp_ = 0;
+};
+
+class RecordingFileSystem : public PreviewFileSystem {
+ public:
+  explicit RecordingFileSystem(FileSystem& base) : base_(base) {}
+
+  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
+    return base_.OpenLines(path, reader);
+  }
+  Status ReadAll(const std::string& path, std::string* data) override { return base_.ReadAll(path, data); }
+  Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
+    Note(path, true);
+    return base_.Create(path, mode, out);
+  }
+  Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
+    Note(path, true);
+    return base_.BeginReplace(path, out);
+  }
+  bool Exists(const std::string& path) override { return base_.Exists(path); }
+  bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
+  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
+    return base_.IsOnlyNameOf(name, path);
+  }
+  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+    return base_.ListDirectory(dir, names);
+  }
+  Status Remove(const std::string& path) override {
+    Note(path, true);
+    return base_.Remove(path);
+  }
+  Status Rename(const std::string& from, const std::string& to) override {
+    Note(from, true);
+    Note(to, true);
+    return base_.Rename(from, to);
+  }
+  Status Link(const std::string& from, const std::string& to) override {
+    Note(to, false);
+    return base_.Link(from, to);
+  }
+  Status Copy(const std::string& from, const std::string& to) override {
+    Note(to, false);
+    return base_.Copy(from, to);
+  }
+  Status CreateTempFile(const std::string& dir, std::string* name) override {
+    Status status = base_.CreateTempFile(dir, name);
+    if (status.ok) Note(JoinName(dir, *name), false);
+    return status;
+  }
+  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return base_.LockForRewrite(path, lock);
+  }
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return base_.LockForEdit(path, lock);
+  }
+
+  std::vector<FileChange> Changes() override {
+    std::vector<FileChange> changes;
+    for (const WrittenFiles::File& file : written_.files()) {
+      if (!file.listed) continue;
+      std::optional<std::string> after = ContentOf(base_, file.name);
+      std::optional<std::string>& before = before_[file.key];
+      if (before != after) changes.push_back({file.name, std::move(before), std::move(after)});
+    }
+    return changes;
+  }
+
+ private:
+  void Note(const std::string& path, bool listed) {
+    const std::string key = Key(path);
+    // A backup's or temporary file's old content is never shown.
+    if (written_.Note(key, path, listed) && listed) before_[key] = ContentOf(base_, path);
+  }
+
+  FileSystem& base_;
+  WrittenFiles written_;
+  std::map<std::string, std::optional<std::string>> before_;
+};
+
+}  // namespace
+
+std::unique_ptr<PreviewFileSystem> MakeOverlayFileSystem(FileSystem& base) {
+  return std::make_unique<OverlayFileSystem>(base);
+}
+
+std::unique_ptr<PreviewFileSystem> MakeRecordingFileSystem(FileSystem& base) {
+  return std::make_unique<RecordingFileSystem>(base);
+}
+
+}  // namespace prask
