@@ -67,14 +67,6 @@ class CaselessFinder {
 
 }  // namespace
 
-size_t FindText(std::string_view text, std::string_view pattern, size_t start) {
-  if (pattern.empty()) return 0;
-  if (start < 1) start = 1;
-  if (start > text.size()) return 0;
-  const size_t found = text.find(pattern, start - 1);
-  return found == std::string_view::npos ? 0 : found + 1;
-}
-
 bool OwnScope(std::string_view line, std::string_view* scope) {
   if (!line.empty() && line[0] == '[') {
     *scope = line;

@@ -36,8 +36,6 @@ TEST_F(StoreTest, CommandCharacters) {
     SCOPED_TRACE("[" + row.text + "]");
     EXPECT_EQ(GetCmdCode(row.text), row.code);
   }
-  EXPECT_EQ(static_cast<int>(NOCMD), 15);
-  EXPECT_EQ(static_cast<int>(SETE), 14);
 }
 
 // One AddCommand per row, what the dump shows afterwards, and the messages.

@@ -25,25 +25,6 @@ class ReplacePassTest : public ::testing::Test {
   TestPlatform platform_;
 };
 
-TEST_F(ReplacePassTest, FindTextFindsWholeOccurrencesFromStart) {
-  struct Case {
-    const char* text;
-    const char* pattern;
-    size_t start;
-    size_t position;
-  };
-  const Case cases[] = {
-      {"abcabc", "bc", 1, 2},  {"abcabc", "bc", 2, 2}, {"abcabc", "bc", 3, 5}, {"abcabc", "bc", 6, 0},
-      {"abc", "c", 3, 3},      {"abc", "c", 4, 0},     {"abc", "c", 99, 0},    {"abc", "abc", 1, 1},
-      {"abc", "abcd", 1, 0},   {"abc", "", 1, 0},      {"", "", 1, 0},         {"", "a", 1, 0},
-      {"aaa", "aa", 2, 2},     {"aXa", "x", 1, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.text) + " / " + c.pattern + " / " + std::to_string(c.start));
-    EXPECT_EQ(FindText(c.text, c.pattern, c.start), c.position);
-  }
-}
-
 TEST_F(ReplacePassTest, ReplaceLineAppliesTheReplacementsInScope) {
   struct Case {
     const char* name;
