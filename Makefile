@@ -1,4 +1,4 @@
-# make        build prask (build/prask)
+# make        build prask alone (build/prask); GoogleTest is not needed
 # make run    build, then edit a scratch copy of examples/WIN.INI with examples/SETUP.CMD
 # make test   build and run every test, normally and under ASan + UBSan
 # make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
@@ -17,22 +17,27 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 PACKAGE_BUILD ?= build-package
 
+# The make that CMake runs prints no "Entering directory" lines.
+QUIET := -- --no-print-directory
+
 .PHONY: all build test test-plain test-asan run bench fuzz install package package-test clean
 
 all: build
 
 build:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRASK_TESTS=ON >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target prask $(QUIET)
 
 test: test-plain test-asan
 
-test-plain: build
+test-plain:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRASK_TESTS=ON >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) $(QUIET)
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 
 test-asan:
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPRASK_SANITIZE=ON -DPRASK_TESTS=ON >/dev/null
-	@cmake --build $(ASAN_BUILD) -j$(JOBS)
+	@cmake --build $(ASAN_BUILD) -j$(JOBS) $(QUIET)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
 # The edit runs on a copy in $(RUN_DIR); the shipped examples stay as they are.
@@ -57,7 +62,9 @@ bench:
 fuzz:
 	fuzz/run.sh $(FUZZ_SECONDS)
 
-install: build
+install:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target prask prask_manpage $(QUIET)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 # The tested optimised build (-O2; CPack strips the debug information), without
