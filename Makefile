@@ -1,6 +1,7 @@
 # make        build prask alone (build/prask); GoogleTest is not needed
 # make run    build, then edit a scratch copy of examples/WIN.INI with examples/SETUP.CMD
 # make test   build and run every test, normally and under ASan + UBSan
+# make test-tsan  build and run the tests of the background flush thread under ThreadSanitizer
 # make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
 # make bench  build Release in build-bench and time prask (BENCH_ARGS=--quick for a smoke run)
 # make install         install prask and its manual page under $(DESTDIR)$(PREFIX) (/usr/local)
@@ -8,6 +9,7 @@
 # make package-test    build the package and check it (dpkg -i/-r only as root with CI=true)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 60
 RUN_DIR    := $(BUILD)/run
@@ -20,7 +22,7 @@ PACKAGE_BUILD ?= build-package
 # The make that CMake runs prints no "Entering directory" lines.
 QUIET := -- --no-print-directory
 
-.PHONY: all build test test-plain test-asan run bench fuzz install package package-test clean
+.PHONY: all build test test-plain test-asan test-tsan run bench fuzz install package package-test clean
 
 all: build
 
@@ -39,6 +41,12 @@ test-asan:
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPRASK_SANITIZE=ON -DPRASK_TESTS=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS) $(QUIET)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# The background flush is the one place where threads meet.
+test-tsan:
+	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPRASK_TSAN=ON -DPRASK_TESTS=ON >/dev/null
+	@cmake --build $(TSAN_BUILD) -j$(JOBS) --target platform_tests $(QUIET)
+	ctest --test-dir $(TSAN_BUILD) --output-on-failure -j$(JOBS) -L '^platform_tests$$'
 
 # The edit runs on a copy in $(RUN_DIR); the shipped examples stay as they are.
 run: build
@@ -78,4 +86,4 @@ package-test: package
 	sh tests/package_test.sh $(PACKAGE_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
