@@ -2,6 +2,7 @@
 # make run    build, then edit a scratch copy of examples/WIN.INI with examples/SETUP.CMD
 # make test   build and run every test, normally and under ASan + UBSan
 # make test-tsan  build and run the tests of the background flush thread under ThreadSanitizer
+# make format-check   check the C++ sources against .clang-format (clang-format 14)
 # make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
 # make bench  build Release in build-bench and time prask (BENCH_ARGS=--quick for a smoke run)
 # make install         install prask and its manual page under $(DESTDIR)$(PREFIX) (/usr/local)
@@ -22,7 +23,7 @@ PACKAGE_BUILD ?= build-package
 # The make that CMake runs prints no "Entering directory" lines.
 QUIET := -- --no-print-directory
 
-.PHONY: all build test test-plain test-asan test-tsan run bench fuzz install package package-test clean
+.PHONY: all build test test-plain test-asan test-tsan run bench fuzz format-check install package package-test clean
 
 all: build
 
@@ -69,6 +70,9 @@ bench:
 
 fuzz:
 	fuzz/run.sh $(FUZZ_SECONDS)
+
+format-check:
+	@.ci/format-check
 
 install:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -106,12 +106,12 @@ struct Campaign {
   const char* name;
   std::vector<std::string> args;
   std::function<std::map<std::string, std::string>()> inputs;  // files the run reads, by name
-  std::string target;                                            // the file the run rewrites
-  std::function<std::string()> old_target;                       // its content before the run
-  std::string backup;  // the backup the run may leave ("": none)
-  bool temp_folder;    // TEMP names the sub-folder tmp, where a GRP edit keeps its own files
-  bool dated;          // the target is a GRI text with the time of its making
-  bool stale_backup;   // a killed run's backup stays for the next runs to meet
+  std::string target;                                          // the file the run rewrites
+  std::function<std::string()> old_target;                     // its content before the run
+  std::string backup;                                          // the backup the run may leave ("": none)
+  bool temp_folder;   // TEMP names the sub-folder tmp, where a GRP edit keeps its own files
+  bool dated;         // the target is a GRI text with the time of its making
+  bool stale_backup;  // a killed run's backup stays for the next runs to meet
 };
 
 std::vector<Campaign> Campaigns() {
@@ -129,17 +129,40 @@ std::vector<Campaign> Campaigns() {
   auto group_20 = [] { return SampleGroup(20); };
   return {
       {"IniEdit", {"/!", "WIN.INI", "SETUP.CMD"}, ini_cmd, "WIN.INI", ini, "WIN.bak", false, false, true},
-      {"IniEditWithBackup", {"/!", "WIN.INI", "SETUP.CMD", "/b"}, ini_cmd, "WIN.INI", ini, "WIN.bak", false, false,
+      {"IniEditWithBackup",
+       {"/!", "WIN.INI", "SETUP.CMD", "/b"},
+       ini_cmd,
+       "WIN.INI",
+       ini,
+       "WIN.bak",
+       false,
+       false,
        true},
       {"GrpEdit", {"/!", "/v5", "/g", "G.GRP", "G.CMD"}, grp_cmd, "G.GRP", group_200, "G.GRb", true, false, false},
-      {"GrpEditWithBackup", {"/!", "/v5", "/g", "G.GRP", "G.CMD", "/b"}, grp_cmd, "G.GRP", group_200, "G.GRb", true,
-       false, false},
+      {"GrpEditWithBackup",
+       {"/!", "/v5", "/g", "G.GRP", "G.CMD", "/b"},
+       grp_cmd,
+       "G.GRP",
+       group_200,
+       "G.GRb",
+       true,
+       false,
+       false},
       {"GriCompile", {"/!", "/c", "G.GRP", "BULKY.GRI"}, bulky_gri, "G.GRP", group_20, "G.GRb", false, false, false},
-      {"GriCompileWithBackup", {"/!", "/c", "G.GRP", "BULKY.GRI", "/b"}, bulky_gri, "G.GRP", group_20, "G.GRb", false,
-       false, false},
+      {"GriCompileWithBackup",
+       {"/!", "/c", "G.GRP", "BULKY.GRI", "/b"},
+       bulky_gri,
+       "G.GRP",
+       group_20,
+       "G.GRb",
+       false,
+       false,
+       false},
       {"GrpDecompile",
        {"/!", "/d", "G.GRP", "G.GRI"},
-       [] { return std::map<std::string, std::string>{{"G.GRP", SampleGroup(250)}}; },
+       [] {
+         return std::map<std::string, std::string>{{"G.GRP", SampleGroup(250)}};
+       },
        "G.GRI",
        [] { return std::string("; an older GRI text, edited by hand\r\n[Group Info]\r\nPRGName=Old\r\n"); },
        "",
@@ -213,7 +236,8 @@ class KillDuringRewrite : public ::testing::TestWithParam<size_t> {
           if (leftovers_.Add(dir_.File("tmp/" + temp))) ++grp_edit_temps_;
         }
       } else if (entry == campaign_.backup) {
-        EXPECT_TRUE(Slurp(dir_.File(entry)) == old_bytes_) << "the backup " << entry << " does not hold the old content";
+        EXPECT_TRUE(Slurp(dir_.File(entry)) == old_bytes_)
+            << "the backup " << entry << " does not hold the old content";
       } else if (IsReplacementTemp(entry)) {
         const std::string part = Normal(Slurp(dir_.File(entry)));
         EXPECT_TRUE(IsPrefixOf(part, new_bytes_)) << entry << " is no beginning of the new content";
