@@ -131,13 +131,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::optional<std::string> new_ini = run.Read(kIni);
   const std::optional<std::string> new_backup = run.Read(kBackup);
-  if (ended || result != prask::IniEditResult::kEdited) {
+  const bool edited =
+      result == prask::IniEditResult::kEdited || result == prask::IniEditResult::kEditedInPart;
+  if (ended || !edited) {
     if (new_ini != old_ini) Fail("an INI edit that did not finish changed the INI file");
   }
   if (!ended && result == prask::IniEditResult::kNoCommands && new_backup != old_backup) {
     Fail("an INI edit without commands changed the backup file");
   }
-  if (!ended && result == prask::IniEditResult::kEdited) {
+  if (!ended && edited) {
     if (!new_ini) Fail("a finished INI edit left no INI file");
     if (!had_ini && options.CreateIni == 0) Fail("a missing INI file was edited without /n");
     if (had_ini && (options.Backup != 0 || options.CreateIni != 0)) {

@@ -35,9 +35,6 @@ constexpr const char kGetOption[] = "--get";
 constexpr const char kCheckOption[] = "--check";
 constexpr const char kDiffOption[] = "--diff";
 
-// A run that was not asked for anything.
-constexpr int kNothingAsked = 3;
-
 constexpr const char kWrongIcm[] = "Wrong number of parameters for ICM-file";
 constexpr const char kWrongGrpCmd[] = "Wrong number of parameters for GRP-CMD-file";
 constexpr const char kWrongDecompile[] = "Wrong number of parameters for Decompile-GRP-file";
@@ -146,39 +143,38 @@ void ReadArguments(const std::vector<std::string>& args, RunOptions* options, Fi
   }
 }
 
-void RunMode(const RunOptions& options, const FileNames& names, int open_icm_files) {
+bool RunMode(const RunOptions& options, const FileNames& names, int open_icm_files) {
   const int v = options.Verbose;
   const std::string& first = names.names[0];
   const std::string& second = names.names[1];
   if (options.IcmMode == 1) {
-    if (names.FCount == 1) {
-      RunIcmFile(options, first, open_icm_files);
-    } else {
-      LogMsg(v, 1, kWrongIcm);
-    }
-  } else if (options.GrpCmdMode == 1) {
-    if (names.FCount == 2) {
-      RunGrpCmd(options, first, second, /*traces=*/open_icm_files == 0);
-    } else {
-      LogMsg(v, 1, kWrongGrpCmd);
-    }
-  } else if (options.CompileMode == 1) {
+    if (names.FCount == 1) return RunIcmFile(options, first, open_icm_files);
+    LogMsg(v, 1, kWrongIcm);
+    return false;
+  }
+  if (options.GrpCmdMode == 1) {
+    if (names.FCount == 2) return RunGrpCmd(options, first, second, /*traces=*/open_icm_files == 0);
+    LogMsg(v, 1, kWrongGrpCmd);
+    return false;
+  }
+  if (options.CompileMode == 1) {
     // A GRP edit of the same group file writes back what it read before;
     // a compile in its middle would be undone, so it waits its turn.
     std::unique_ptr<FileLock> lock;
     Sys().fs->LockForEdit(first, &lock);
-    CompileGri(options, first, second);
-  } else if (options.DecompileMode == 1) {
-    if (names.FCount == 2) {
-      DecompileGrp(options, first, second);
-    } else {
-      LogMsg(v, 1, kWrongDecompile);
-    }
-  } else if (names.FCount == 2) {
-    RunIniEdit(options, first, second);
-  } else {
-    LogMsg(v, 1, kWrongIni);
+    return CompileGri(options, first, second);
   }
+  if (options.DecompileMode == 1) {
+    if (names.FCount == 2) return DecompileGrp(options, first, second);
+    LogMsg(v, 1, kWrongDecompile);
+    return false;
+  }
+  if (names.FCount == 2) {
+    const IniEditResult result = RunIniEdit(options, first, second);
+    return result == IniEditResult::kEdited || result == IniEditResult::kNoCommands;
+  }
+  LogMsg(v, 1, kWrongIni);
+  return false;
 }
 
 int RunCommandLine(const std::vector<std::string>& args) {
@@ -207,16 +203,15 @@ int RunCommandLine(const std::vector<std::string>& args) {
       if (options.NoBanner == 0) ShowBanner();
       if (args.empty()) {
         ShowUsageHint();
-        status = kNothingAsked;
+        status = kExitNotDone;
       } else {
         status = RunPreviewed(options, [&] {
           // A run that ends early still shows what it changed so far.
           try {
-            RunMode(options, names, /*open_icm_files=*/0);
+            return RunMode(options, names, /*open_icm_files=*/0) ? 0 : kExitNotDone;
           } catch (const ProgramEnd& end) {
             return end.status;
           }
-          return 0;
         });
       }
     }

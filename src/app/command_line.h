@@ -36,10 +36,14 @@ void ReadArguments(const std::vector<std::string>& args, RunOptions* options, Fi
 // Runs the mode that the options and the number of names select, or reports
 // the wrong number of names at level 1. `open_icm_files` counts the ICM
 // files open around this run: 0 for the command line, which alone shows the
-// two level-9 traces of a GRP edit's temporary name.
-void RunMode(const RunOptions& options, const FileNames& names, int open_icm_files);
+// two level-9 traces of a GRP edit's temporary name. Returns true when the
+// mode did what it was asked (warnings aside); a wrong number of names
+// returns false.
+bool RunMode(const RunOptions& options, const FileNames& names, int open_icm_files);
 
-// A whole run of the program; returns its exit status.
+// A whole run of the program; returns its exit status: 0, kExitNotDone when
+// the mode did not do what it was asked, or the status a failure ended the
+// program with.
 int RunCommandLine(const std::vector<std::string>& args);
 
 int PraskMain(int argc, char** argv);

@@ -44,7 +44,7 @@ std::string TempDirectory() {
 
 }  // namespace
 
-void RunGrpCmd(const RunOptions& options, const std::string& grp, const std::string& cmd, bool traces) {
+bool RunGrpCmd(const RunOptions& options, const std::string& grp, const std::string& cmd, bool traces) {
   const int v = options.Verbose;
   FileSystem& fs = *Sys().fs;
   // Another GRP edit of the same group file waits until this one has
@@ -64,14 +64,23 @@ void RunGrpCmd(const RunOptions& options, const std::string& grp, const std::str
   if (!created.ok) {
     LogMsg(v, 1, kCantCreateTemp, full);
     LogMsg(v, 1, kProblem, created.error);
-    return;
+    return false;
   }
   std::string backup = BackupName(full);
   TempFiles cleanup(full, backup, fs.Exists(backup));
 
-  if (!DecompileGrp(options, grp, full)) return;
-  if (RunIniEdit(options, full, cmd) != IniEditResult::kEdited) return;
-  CompileGri(options, grp, full);
+  if (!DecompileGrp(options, grp, full)) return false;
+  switch (RunIniEdit(options, full, cmd)) {
+    case IniEditResult::kNoCommands: return true;
+    case IniEditResult::kFailed: return false;
+    case IniEditResult::kEdited: return CompileGri(options, grp, full);
+    case IniEditResult::kEditedInPart:
+      // The edit the commands asked for is made; that the rest of the CMD
+      // file was not read still fails the run.
+      CompileGri(options, grp, full);
+      return false;
+  }
+  return false;
 }
 
 }  // namespace prask

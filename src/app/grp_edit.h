@@ -15,6 +15,8 @@ namespace prask {
 // edit lock of the group file from the decompile to the end of the compile,
 // so edits of one group file by several processes follow one another. `traces`
 // says whether the two level-9 traces of the temporary name are shown.
-void RunGrpCmd(const RunOptions& options, const std::string& grp, const std::string& cmd, bool traces);
+// Returns true when every step did what it was asked (a CMD file without
+// commands included).
+bool RunGrpCmd(const RunOptions& options, const std::string& grp, const std::string& cmd, bool traces);
 
 }  // namespace prask

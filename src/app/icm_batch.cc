@@ -80,47 +80,53 @@ void ReadLineOption(const std::string& word, RunOptions* options) {
 
 }  // namespace
 
-void RunIcmFile(const RunOptions& options, const std::string& name, int open_icm_files) {
+bool RunIcmFile(const RunOptions& options, const std::string& name, int open_icm_files) {
   const int v = options.Verbose;
   if (open_icm_files >= kMaxOpenIcmFiles) {
     LogMsg(v, 1, kNestedTooDeep, name);
-    return;
+    return false;
   }
   int DOIt = 1;
   LogMsg(v, 5, kIcmFile, name);
   std::unique_ptr<LineReader> reader;
   if (!Sys().fs->OpenLines(name, &reader).ok) {
     LogMsg(v, 1, kCantOpen, name);
-    return;
+    return false;
   }
   const int open_now = open_icm_files + 1;
+  bool done = true;
   std::string raw;
   while (reader->ReadLine(&raw)) {
     if (raw.size() >= kMaxLineLength) {
       LogMsg(v, 1, kLineTooLong, name);
+      done = false;
       continue;
     }
     std::string line = ltrim(raw);
     LogMsg(v, 9, kIcmLine, line);
     if (line.empty()) continue;
     line = ExpandEnv(options, line);
-    HandleIcmLine(options, DOIt, line, open_now);
+    if (!HandleIcmLine(options, DOIt, line, open_now)) done = false;
   }
+  // A batch cut short by a read error did not run the lines it lost.
+  if (!reader->status().ok) done = false;
   reader.reset();
   LogMsg(v, 5, kIcmClose, "");
+  return done;
 }
 
-void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line, int open_icm_files) {
+bool HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line, int open_icm_files) {
   const int v = options.Verbose;
   if (!line.empty() && (line[0] == '#' || line[0] == ';')) {
     LogMsg(v, 9, kRemark, line);
-    return;
+    return true;
   }
   size_t pos = 0;
   const std::string word = UpperCase(NextWord(line, &pos));
   const bool one_line = IsOneLinePrefix(word);
   if (word == "IF" || one_line) {
     const int kept = DOIt;
+    bool done = true;
     size_t condition_pos = 0;
     DOIt = EvalCondition(options, line, &condition_pos) ? 1 : 0;
     if (DOIt == 1) {
@@ -128,33 +134,31 @@ void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line
       if (one_line) {
         const std::string rest = condition_pos < line.size() ? line.substr(condition_pos) : std::string();
         LogMsg(v, 9, kRemainingPart, rest);
-        RunIcmCommand(options, rest, open_icm_files);
+        done = RunIcmCommand(options, rest, open_icm_files);
         DOIt = kept;
       }
     } else {
       LogMsg(v, 9, kIcmIf, kReturnsFalse);
       if (one_line) DOIt = kept;
     }
-    return;
+    return done;
   }
   if (word == "ELSE") {
     DOIt = DOIt == 1 ? 0 : 1;
     LogMsg(v, 9, kIcmElse, DOIt == 1 ? kDoItTrue : kDoItFalse);
-    return;
+    return true;
   }
   if (word == "ENDIF") {
     DOIt = 1;
     LogMsg(v, 9, kIcmEndif, kDoItTrue);
-    return;
+    return true;
   }
-  if (DOIt == 1) {
-    RunIcmCommand(options, line, open_icm_files);
-  } else {
-    LogMsg(v, 9, kLineSkipped, line);
-  }
+  if (DOIt == 1) return RunIcmCommand(options, line, open_icm_files);
+  LogMsg(v, 9, kLineSkipped, line);
+  return true;
 }
 
-void RunIcmCommand(const RunOptions& options, const std::string& line, int open_icm_files) {
+bool RunIcmCommand(const RunOptions& options, const std::string& line, int open_icm_files) {
   RunOptions line_options = options;
   line_options.Help = 0;
   line_options.IcmMode = 0;
@@ -178,9 +182,9 @@ void RunIcmCommand(const RunOptions& options, const std::string& line, int open_
   }
   if (line_options.Help == 1) {
     LogMsg(line_options.Verbose, 3, kHelpFound, "");
-    return;
+    return true;
   }
-  RunMode(line_options, names, open_icm_files);
+  return RunMode(line_options, names, open_icm_files);
 }
 
 }  // namespace prask

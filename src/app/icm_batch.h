@@ -17,8 +17,11 @@ constexpr int kMaxOpenIcmFiles = 16;
 // the one named on the command line). Lines of 1023 bytes or more are skipped with a
 // message; a file that cannot be opened is reported and nothing of it runs.
 // The block state starts at "run" for every file, a nested one included, and
-// ends with it.
-void RunIcmFile(const RunOptions& options, const std::string& name, int open_icm_files);
+// ends with it. Returns true when every line did what it was asked: false
+// when the file cannot be opened or read to its end, a line was skipped
+// (too long, nested too deep) or a command line failed; the lines after a
+// failed one still run.
+bool RunIcmFile(const RunOptions& options, const std::string& name, int open_icm_files);
 
 // Classifies one expanded, non-empty ICM line (remark, IF, one-line condition,
 // ELSE, ENDIF or command line) and acts on it. `DOIt` is the block state of
@@ -26,13 +29,15 @@ void RunIcmFile(const RunOptions& options, const std::string& name, int open_icm
 // IF lines set it to the condition's value; one-line conditions leave it as
 // it was and run their command when they hold, even inside a skipped block.
 // `open_icm_files` counts the file of the line and those around it.
-void HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line, int open_icm_files);
+// Returns false when a command line it ran failed.
+bool HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line, int open_icm_files);
 
 // Runs one ICM command line: options and file names as on the command line,
 // the options starting from `options` with the help, batch, compile,
 // decompile and swap flags cleared; then the mode those select. A line
 // cannot suppress the banner or open a log file (! and L are invalid there).
-// `open_icm_files` as for HandleIcmLine.
-void RunIcmCommand(const RunOptions& options, const std::string& line, int open_icm_files);
+// `open_icm_files` as for HandleIcmLine. Returns what the mode returned
+// (true for a help option).
+bool RunIcmCommand(const RunOptions& options, const std::string& line, int open_icm_files);
 
 }  // namespace prask

@@ -42,7 +42,8 @@ bool IsPrefix(const std::string& word) {
 
 }  // namespace
 
-std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name) {
+std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name, bool* cut_short) {
+  if (cut_short != nullptr) *cut_short = false;
   CommandSet commands;
   int active = 1;
   std::unique_ptr<LineReader> reader;
@@ -63,7 +64,10 @@ std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::stri
     }
     // A line too long for the buffer ends the reading, silently; the bytes
     // after a NUL are counted, as they fill the buffer too.
-    if (raw.size() > kMaxLine) break;
+    if (raw.size() > kMaxLine) {
+      if (cut_short != nullptr) *cut_short = true;
+      break;
+    }
     size_t nul = raw.find('\0');
     if (nul != std::string::npos) raw.resize(nul);
     LogMsg(options.Verbose, 5, kCmdFile, raw);

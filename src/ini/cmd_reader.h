@@ -15,6 +15,9 @@ namespace prask {
 // be opened (reported at level 1 as "Can't open CMD-File: ") or a read fails
 // before its end ("Can't read CMD-File: ", then "Problem: " with the
 // system's error text): a file read in part must not pass for a shorter one.
-std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name);
+// A line of more than 1022 bytes ends the reading silently; the commands
+// before it are returned, and *cut_short (when given) says so.
+std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name,
+                                      bool* cut_short = nullptr);
 
 }  // namespace prask

@@ -127,16 +127,18 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
 IniEditResult RunIniEdit(const RunOptions& options, const std::string& ini, const std::string& cmd) {
   LogMsg(options.Verbose, 5, kIniScan, ini);
   LogMsg(options.Verbose, 5, kCmdScan, cmd);
-  std::optional<CommandSet> commands = ReadCmdFile(options, cmd);
+  bool cut_short = false;
+  std::optional<CommandSet> commands = ReadCmdFile(options, cmd, &cut_short);
   if (commands && !commands->empty()) {
     if (options.Verbose >= 9) {
       DumpCommands(options, *commands);
       DumpReplaces(options, *commands);
     }
-    return RewriteIniFile(options, ini, std::move(*commands)) ? IniEditResult::kEdited : IniEditResult::kFailed;
+    if (!RewriteIniFile(options, ini, std::move(*commands))) return IniEditResult::kFailed;
+    return cut_short ? IniEditResult::kEditedInPart : IniEditResult::kEdited;
   }
   LogMsg(options.Verbose, 3, kCmdScan, kNoCommands);
-  return commands ? IniEditResult::kNoCommands : IniEditResult::kFailed;
+  return commands && !cut_short ? IniEditResult::kNoCommands : IniEditResult::kFailed;
 }
 
 }  // namespace prask

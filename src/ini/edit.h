@@ -11,14 +11,16 @@
 namespace prask {
 
 enum class IniEditResult {
-  kEdited,      // the INI file was rewritten
-  kNoCommands,  // the CMD file gave no command; nothing was touched
-  kFailed,      // the CMD file could not be opened, or the rewrite failed
+  kEdited,        // the INI file was rewritten
+  kEditedInPart,  // rewritten with the commands before a CMD line too long; the rest was not read
+  kNoCommands,    // the CMD file gave no command; nothing was touched
+  kFailed,        // the CMD file could not be opened or read, or the rewrite failed
 };
 
 // The INI edit mode: `ini` edited with the commands of `cmd`. Reports the
 // names at level 5, reads the CMD file and, when it gave any command,
 // rewrites `ini`; "No commands found to excecute" at level 3 otherwise.
+// Only kEdited and kNoCommands did what was asked.
 IniEditResult RunIniEdit(const RunOptions& options, const std::string& ini, const std::string& cmd);
 
 // Makes the backup of `ini` (a hard link, else a copy; kept only with

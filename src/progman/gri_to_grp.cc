@@ -189,12 +189,13 @@ void AppendString(std::string* image, std::string_view text) {
 bool HasTags(const GriItem& item) { return item.HotKey != 0 || item.Minimized || !item.WorkDir.empty(); }
 
 // With /b the old group file stays under its backup name, unless that name
-// is taken already; a failure to make it is not reported.
-void KeepGrpBackup(const std::string& grp) {
-  std::string backup = GrpBackupName(grp);
-  if (backup.empty() || Sys().fs->Exists(backup)) return;
-  if (Sys().fs->Link(grp, backup).ok) return;
-  Sys().fs->Copy(grp, backup);
+// is taken already or there is no old file. Stores the name in *backup.
+Status KeepGrpBackup(const std::string& grp, std::string* backup) {
+  FileSystem& fs = *Sys().fs;
+  *backup = GrpBackupName(grp);
+  if (backup->empty() || fs.Exists(*backup) || !fs.Exists(grp)) return Status::Ok();
+  if (fs.Link(grp, *backup).ok) return Status::Ok();
+  return fs.Copy(grp, *backup);
 }
 
 }  // namespace
@@ -385,7 +386,16 @@ bool CompileGri(const RunOptions& options, const std::string& grp, const std::st
       break;
   }
 
-  if (options.Backup) KeepGrpBackup(grp);
+  if (options.Backup) {
+    // The old file asked to be kept is not given up without its backup.
+    std::string backup;
+    Status kept = KeepGrpBackup(grp, &backup);
+    if (!kept.ok) {
+      LogMsg(options.Verbose, 1, kWriteFailed, backup);
+      LogMsg(options.Verbose, 1, kProblem, kept.error);
+      return false;
+    }
+  }
   std::unique_ptr<Replacement> replacement;
   if (!Sys().fs->BeginReplace(grp, &replacement).ok) {
     console.Out(kCantCreateOutHead + grp + kNameTail);

@@ -71,8 +71,9 @@ std::string GrpBackupName(const std::string& grp);
 
 // Builds the group file `grp` from the GRI text `gri`, keeping the icon
 // images of the file it replaces (BuildGrpImage). Returns false when
-// the GRP file was not written. Ends the program (EndProgram) with status 1
-// or 2 on the failures that do so.
+// the GRP file was not written (with /b, also when its backup could not be
+// made: the old file then stays as it was). Ends the program (EndProgram)
+// with status 1 or 2 on the failures that do so.
 bool CompileGri(const RunOptions& options, const std::string& grp, const std::string& gri);
 
 }  // namespace prask

@@ -4,6 +4,7 @@
 #include "gtest/gtest.h"
 #include "src/app/command_line.h"
 #include "src/app/help.h"
+#include "src/base/exit.h"
 #include "tests/testing/fakes.h"
 
 namespace prask {
@@ -141,7 +142,7 @@ TEST_F(CommandLineTest, WrongNumberOfNamesPerMode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     platform.console.err.clear();
-    EXPECT_EQ(RunCommandLine(c.args), 0);
+    EXPECT_EQ(RunCommandLine(c.args), kExitNotDone);
     EXPECT_EQ(platform.console.err, c.err);
     EXPECT_EQ(platform.console.out, "");
   }
@@ -198,7 +199,7 @@ TEST_F(CommandLineTest, OtherDoubleDashArgumentsAreTheOptionLetterDash) {
   for (const char* arg : {"--Help", "--help=x", "--", "--versions", "---help"}) {
     SCOPED_TRACE(arg);
     platform.console.err.clear();
-    EXPECT_EQ(RunCommandLine({"/!", arg}), 0);
+    EXPECT_EQ(RunCommandLine({"/!", arg}), kExitNotDone);  // and no file names
     EXPECT_EQ(platform.console.err, "Invalid Option <-> found\n");
   }
 }
@@ -220,7 +221,7 @@ TEST_F(CommandLineTest, ModeTableCallsTheRightMode) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     platform.console.err.clear();
     platform.console.out.clear();
-    EXPECT_EQ(RunCommandLine(c.args), 0);
+    RunCommandLine(c.args);
     ASSERT_GE(platform.console.err.size(), kBanner.size());
     EXPECT_EQ(platform.console.err.substr(kBanner.size(), c.first_message.size()), c.first_message);
   }

@@ -1,6 +1,8 @@
 // The built binary, as a user runs it.
 #include "gtest/gtest.h"
+#include "src/base/exit.h"
 #include "tests/testing/app_run.h"
+#include "tests/testing/app_samples.h"
 #include "tests/testing/fakes.h"
 
 namespace prask {
@@ -19,10 +21,10 @@ TEST(Binary, HelpPagesGoToStandardOutputExactly) {
 TEST(Binary, NoNamesPrintsTheBannerAndTheUsageMessage) {
   ScratchDir dir;
   ProcessResult quiet = RunPrask({}, dir.path());
-  EXPECT_EQ(quiet.status, 3);
+  EXPECT_EQ(quiet.status, kExitNotDone);
   EXPECT_EQ(quiet.err, kBanner + "usage: prask [options] FILE.INI FILE.CMD (prask --help shows every mode)\n");
   ProcessResult told = RunPrask({"/v1"}, dir.path());
-  EXPECT_EQ(told.status, 0);
+  EXPECT_EQ(told.status, kExitNotDone);
   EXPECT_EQ(told.err, kBanner + "Wrong number of parameters for INI-file\n");
   EXPECT_EQ(told.out, "");
 }
@@ -30,7 +32,7 @@ TEST(Binary, NoNamesPrintsTheBannerAndTheUsageMessage) {
 TEST(Binary, LogFileReceivesMessagesButNeverTheBanner) {
   ScratchDir dir;
   ProcessResult result = RunPrask({"/v1", "/l=run.log"}, dir.path());
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, kExitNotDone);
   EXPECT_EQ(result.err, kBanner);
   EXPECT_EQ(dir.Read("run.log"), "Wrong number of parameters for INI-file\r\n");
 }
@@ -86,6 +88,64 @@ TEST(Binary, InternalErrorEndsWithStatus4AndKeepsTheFile) {
   EXPECT_EQ(result.status, 4);
   EXPECT_EQ(result.err, "Internal error:4\n");
   EXPECT_EQ(dir.Read("t.ini"), ini);
+}
+
+// Every mode ends with 0 when it did what it was asked, warnings included,
+// and with 3 when it did not; a batch runs all its lines and ends with 3
+// when one of them failed.
+TEST(Binary, ExitStatusPerMode) {
+  const std::string ini = "[a]\r\nk=0\r\n";
+  const std::string gri = "[Group Info]\r\nPRGName=Main\r\n[Item]\r\nCommand=A.EXE\r\n";
+  const std::string long_line = "+[a]x=" + std::string(1020, 'y') + "\n";
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    int status;
+    const char* w_ini = nullptr;  // W.INI afterwards, when checked
+  } rows[] = {
+      {"INI edit", {{"W.INI", ini}, {"A.CMD", "+[a]k=1\n"}}, {"W.INI", "A.CMD"}, 0},
+      {"INI edit with warnings only", {{"W.INI", ini}, {"A.CMD", "x[a]k=1\n+[a]j=1\n"}}, {"-q", "W.INI", "A.CMD"}, 0},
+      {"INI edit without commands", {{"W.INI", ini}, {"A.CMD", "; none\n"}}, {"W.INI", "A.CMD"}, 0},
+      {"INI edit, INI file missing", {{"A.CMD", "+[a]k=1\n"}}, {"W.INI", "A.CMD"}, kExitNotDone},
+      {"INI edit, CMD file missing", {{"W.INI", ini}}, {"W.INI", "A.CMD"}, kExitNotDone},
+      {"INI edit, CMD file cut short", {{"W.INI", ini}, {"A.CMD", "+[a]k=1\n" + long_line}}, {"W.INI", "A.CMD"},
+       kExitNotDone},
+      {"INI edit, one name", {{"W.INI", ini}}, {"W.INI"}, kExitNotDone},
+      {"decompile", {{"G.GRP", SampleGroup(2)}}, {"/d", "G.GRP", "G.GRI"}, 0},
+      {"decompile, GRP file missing", {}, {"/d", "G.GRP", "G.GRI"}, kExitNotDone},
+      {"decompile, GRP file not valid", {{"G.GRP", "not a group"}}, {"/d", "G.GRP", "G.GRI"}, kExitNotDone},
+      {"compile", {{"G.GRI", gri}}, {"/c", "G.GRP", "G.GRI"}, 0},
+      {"compile with a warning", {{"G.GRI", gri + "Odd=1\r\n"}}, {"/c", "G.GRP", "G.GRI"}, 0},
+      {"compile, GRI file missing", {}, {"/c", "G.GRP", "G.GRI"}, kExitNotDone},
+      {"GRP edit", {{"G.GRP", SampleGroup(2)}, {"G.CMD", "+[Item 0]IconNr=2\n"}}, {"/g", "G.GRP", "G.CMD"}, 0},
+      {"GRP edit without commands", {{"G.GRP", SampleGroup(2)}, {"G.CMD", ";\n"}}, {"/g", "G.GRP", "G.CMD"}, 0},
+      {"GRP edit, CMD file missing", {{"G.GRP", SampleGroup(2)}}, {"/g", "G.GRP", "G.CMD"}, kExitNotDone},
+      {"GRP edit, GRP file missing", {{"G.CMD", "+[Item 0]IconNr=2\n"}}, {"/g", "G.GRP", "G.CMD"}, kExitNotDone},
+      {"batch", {{"W.INI", ini}, {"A.CMD", "+[a]k=1\n"}, {"R.ICM", "W.INI A.CMD\n/? x\n"}}, {"/c", "R.ICM"}, 0},
+      {"batch, ICM file missing", {}, {"/c", "R.ICM"}, kExitNotDone},
+      {"batch with a failed line goes on",
+       {{"W.INI", ini}, {"A.CMD", "+[a]k=1\n"}, {"R.ICM", "NONE.INI A.CMD\nW.INI A.CMD\n"}},
+       {"/c", "R.ICM"},
+       kExitNotDone,
+       "[a]\r\nk=1\r\n"},
+      {"batch with a nested failed batch", {{"R.ICM", "/c S.ICM\n"}, {"S.ICM", "/d NONE.GRP X.GRI\n"}},
+       {"/c", "R.ICM"}, kExitNotDone},
+      {"batch with a line too long", {{"R.ICM", "; " + std::string(1030, 'x') + "\n"}}, {"/c", "R.ICM"},
+       kExitNotDone},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    for (const auto& [name, bytes] : row.files) dir.Write(name, bytes);
+    std::vector<std::string> args = {"/!"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    ProcessResult result = RunPrask(args, dir.path(), "", {"TEMP=" + dir.path()});
+    EXPECT_EQ(result.status, row.status) << result.err << result.out;
+    if (row.w_ini != nullptr) {
+      EXPECT_EQ(dir.Read("W.INI"), row.w_ini);
+    }
+  }
 }
 
 }  // namespace

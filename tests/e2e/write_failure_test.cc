@@ -10,6 +10,7 @@
 #include "gtest/gtest.h"
 #include "tests/testing/app_samples.h"
 #include "tests/testing/app_spawn.h"
+#include "src/base/exit.h"
 #include "tests/testing/fakes.h"
 
 namespace prask {
@@ -43,7 +44,7 @@ TEST(WriteFailure, IniEditKeepsTheIniFileAndItsBackup) {
     setup.cwd = dir.path();
     setup.file_size_limit = 16384;
     std::string out, err;
-    EXPECT_EQ(RunToEnd(row.args, setup, &out, &err), 0);
+    EXPECT_EQ(RunToEnd(row.args, setup, &out, &err), kExitNotDone);
     EXPECT_EQ(err, std::string("Write file failed: WIN.INI") + kTooLarge);
     EXPECT_EQ(out, "");
     EXPECT_TRUE(dir.Read("WIN.INI") == ini);
@@ -103,7 +104,7 @@ TEST(WriteFailure, GrpEditStopsAtTheStepThatCannotWriteAndKeepsTheGroupFile) {
     std::vector<std::string> args = {"/!", "/v1", "/g", "G.GRP", "G.CMD"};
     if (row.backup) args.push_back("/b");
     std::string out, err;
-    EXPECT_EQ(RunToEnd(args, setup, &out, &err), 0);
+    EXPECT_EQ(RunToEnd(args, setup, &out, &err), kExitNotDone);
     EXPECT_EQ(out, "");
     const std::string head = "Write file failed: ";
     if (row.names_temp) {
@@ -127,7 +128,7 @@ TEST(WriteFailure, GrpEditStopsAtTheStepThatCannotWriteAndKeepsTheGroupFile) {
     // The same run with progress shows which step failed.
     args[1] = "/v5";
     std::string progress;
-    EXPECT_EQ(RunToEnd(args, setup, nullptr, &progress), 0);
+    EXPECT_EQ(RunToEnd(args, setup, nullptr, &progress), kExitNotDone);
     EXPECT_NE(("\n" + progress).find(std::string("\n") + row.reached), std::string::npos) << progress;
     if (row.not_reached != nullptr) {
       EXPECT_EQ(progress.find(row.not_reached), std::string::npos) << progress;
@@ -154,7 +155,7 @@ TEST(WriteFailure, GriCompileKeepsTheGroupFile) {
     std::vector<std::string> args = {"/!", "/v1", "/c", "G.GRP", "NEW.GRI"};
     if (backup) args.push_back("/b");
     std::string out, err;
-    EXPECT_EQ(RunToEnd(args, setup, &out, &err), 0);
+    EXPECT_EQ(RunToEnd(args, setup, &out, &err), kExitNotDone);
     EXPECT_EQ(out, "");
     EXPECT_EQ(err, std::string("Write file failed: G.GRP") + kTooLarge);
     EXPECT_TRUE(dir.Read("G.GRP") == old_grp);
@@ -176,7 +177,7 @@ TEST(WriteFailure, DecompileKeepsTheGriFile) {
   setup.cwd = dir.path();
   setup.file_size_limit = 4096;
   std::string out, err;
-  EXPECT_EQ(RunToEnd({"/!", "/v1", "/d", "G.GRP", "G.GRI"}, setup, &out, &err), 0);
+  EXPECT_EQ(RunToEnd({"/!", "/v1", "/d", "G.GRP", "G.GRI"}, setup, &out, &err), kExitNotDone);
   EXPECT_EQ(out, "");
   EXPECT_EQ(err, std::string("Write file failed: G.GRI") + kTooLarge);
   EXPECT_EQ(dir.Read("G.GRI"), old_gri);

@@ -126,6 +126,7 @@ TEST_F(ReaderTest, LineReadingRules) {
     std::string name;
     std::string bytes;
     Rows stored;
+    bool cut_short = false;
   };
   const std::vector<Row> rows = {
       {"CR LF like LF", "+[a]x=1\r\n-[a]y\r\n", {"1 DoAllways|[a]|y|", "17 DoAllways|[a]|x|1"}},
@@ -141,19 +142,21 @@ TEST_F(ReaderTest, LineReadingRules) {
        {"17 DoAllways|[a]|c|1", "17 DoAllways|[a]|b|" + long_value}},
       {"1022 bytes and CR LF are read", "+[a]b=" + long_value + "\r\n+[a]c=1\n",
        {"17 DoAllways|[a]|c|1", "17 DoAllways|[a]|b|" + long_value}},
-      {"1023 bytes end the reading", "+[a]1=1\n+[a]b=" + long_value + "y\n+[a]3=3\n", {"17 DoAllways|[a]|1|1"}},
-      {"1023 bytes at the end without LF", "+[a]1=1\n+[a]b=" + long_value + "y", {"17 DoAllways|[a]|1|1"}},
+      {"1023 bytes end the reading", "+[a]1=1\n+[a]b=" + long_value + "y\n+[a]3=3\n", {"17 DoAllways|[a]|1|1"}, true},
+      {"1023 bytes at the end without LF", "+[a]1=1\n+[a]b=" + long_value + "y", {"17 DoAllways|[a]|1|1"}, true},
       {"a long comment ends the reading too", "+[a]1=1\n;" + std::string(1022, ' ') + "\n+[a]3=3\n",
-       {"17 DoAllways|[a]|1|1"}},
+       {"17 DoAllways|[a]|1|1"}, true},
       {"bytes after a NUL count for the length",
-       "+[a]1=1\n+[a]2=2" + std::string(1, '\0') + std::string(1100, 'z') + "\n+[a]3=3\n", {"17 DoAllways|[a]|1|1"}},
+       "+[a]1=1\n+[a]2=2" + std::string(1, '\0') + std::string(1100, 'z') + "\n+[a]3=3\n", {"17 DoAllways|[a]|1|1"}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     dir_.Write("x.cmd", row.bytes);
     platform_.console.err.clear();
-    std::optional<CommandSet> commands = ReadCmdFile(Verbose(3), CmdName());
+    bool cut_short = !row.cut_short;
+    std::optional<CommandSet> commands = ReadCmdFile(Verbose(3), CmdName(), &cut_short);
     ASSERT_TRUE(commands.has_value());
+    EXPECT_EQ(cut_short, row.cut_short);
     EXPECT_EQ(platform_.console.err, "") << "too long lines end the reading silently";
     EXPECT_EQ(DumpedCommands(platform_.console, *commands), row.stored);
   }

@@ -875,7 +875,7 @@ TEST_F(CompileTest, BackupKeepsTheOldGroupFileUnderItsBName) {
       {"copy when linking fails", "G.GRP", 1, "OLD", std::nullopt, true, "OLD", 1, 1},
       {"an existing backup stays", "G.GRP", 1, "OLD", "PREVIOUS", false, "PREVIOUS", 0, 0},
       {"a name ending in b gets no backup", "G.GRb", 1, "OLD", std::nullopt, false, std::nullopt, 0, 0},
-      {"a missing group file gets no backup", "G.GRP", 1, std::nullopt, std::nullopt, false, std::nullopt, 1, 1},
+      {"a missing group file gets no backup", "G.GRP", 1, std::nullopt, std::nullopt, false, std::nullopt, 0, 0},
       {"no backup without the option", "G.GRP", 0, "OLD", std::nullopt, false, std::nullopt, 0, 0},
   };
   const std::string text = "[Group Info]\nPRGName=New\n[Item]\nCommand=A.EXE\n";
