@@ -60,24 +60,17 @@ bool ReadLongOption(const std::string& arg, RunOptions* options) {
 
 void ReadOption(const std::string& arg, RunOptions* options) {
   Console& console = *Sys().console;
+  switch (ReadOptionWord(arg, options)) {
+    case OptionRead::kRead: return;
+    case OptionRead::kBadVerbosity: console.Err(kInvalidVerbose + arg + kFound); return;
+    case OptionRead::kOther: break;
+  }
   if (arg.size() < 2) {
     console.Err(std::string(kInvalidOption) + kFound);
     return;
   }
-  const char letter = UpperChar(arg[1]);
-  if (SetOptionFlag(letter, options)) return;
-  switch (letter) {
+  switch (UpperChar(arg[1])) {
     case '!': options->NoBanner = 1; break;
-    case 'V':
-      options->Verbose = 1;
-      if (arg.size() > 2) {
-        if (arg[2] >= '0' && arg[2] <= '9') {
-          options->Verbose = arg[2] - '0';
-        } else {
-          console.Err(kInvalidVerbose + arg + kFound);
-        }
-      }
-      break;
     case 'L': {
       options->LogToFile = 1;
       // Both messages are tested against the verbosity read so far.
@@ -98,33 +91,9 @@ void ReadOption(const std::string& arg, RunOptions* options) {
 
 }  // namespace
 
-bool SetOptionFlag(char letter, RunOptions* options) {
-  switch (letter) {
-    case '?':
-    case 'H': options->Help = 1; return true;
-    case 'B': options->Backup = 1; return true;
-    case 'C': options->IcmMode = 1; return true;
-    case 'D': options->DecompileMode = 1; return true;
-    case 'G': options->GrpCmdMode = 1; return true;
-    case 'N': options->CreateIni = 1; return true;
-    case 'O': options->Overwrite = 1; return true;
-    case 'S': options->SwapHeader = 1; return true;
-    default: return false;
-  }
-}
-
 void FileNames::Add(const std::string& name) {
   if (FCount < 2) names[FCount] = name;
   ++FCount;
-}
-
-bool IsOptionWord(std::string_view word) {
-  if (word.empty() || (word[0] != '-' && word[0] != '/')) return false;
-  if (word[0] == '/' && word.find('/', 1) != std::string_view::npos) {
-    bool log_option = word.size() >= 3 && (word[1] == 'l' || word[1] == 'L') && word[2] == '=';
-    return log_option;
-  }
-  return true;
 }
 
 void ReadArguments(const std::vector<std::string>& args, RunOptions* options, FileNames* names) {
@@ -136,11 +105,7 @@ void ReadArguments(const std::vector<std::string>& args, RunOptions* options, Fi
       names->Add(arg);
     }
   }
-  // /c with two names compiles; with one it runs a batch.
-  if (options->IcmMode == 1 && names->FCount == 2) {
-    options->IcmMode = 0;
-    options->CompileMode = 1;
-  }
+  SettleIcmOrCompile(names->FCount, options);
 }
 
 bool RunMode(const RunOptions& options, const FileNames& names, int open_icm_files) {

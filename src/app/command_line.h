@@ -18,16 +18,6 @@ struct FileNames {
   void Add(const std::string& name);
 };
 
-// True when `word` of a command line or ICM line is an option: it begins
-// with "-" or "/", except that "/" followed by a path with another "/" is an
-// absolute file name (unless it is a log option, /l= or /L=).
-bool IsOptionWord(std::string_view word);
-
-// Sets the flag that the option letter `letter` (upper-cased) stands for in
-// both command lines and ICM lines: ? H B C D G N O S. Returns false for any
-// other letter.
-bool SetOptionFlag(char letter, RunOptions* options);
-
 // Reads the arguments (without the program's own name) of a command line:
 // options into *options, names into *names. Bad option letters and
 // verbosity digits are reported on standard error; /l opens the log file.

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "src/conditions/evaluate.h"
+#include "src/conditions/blocks.h"
 #include "src/conditions/expand.h"
 #include "src/base/text.h"
 #include "src/app/command_line.h"
@@ -26,7 +26,6 @@ constexpr const char kRemark[] = "Remark     :";
 constexpr const char kIcmIf[] = "ICM-IF    : ";
 constexpr const char kReturnsTrue[] = "returns TRUE";
 constexpr const char kReturnsFalse[] = "returns FALSE";
-constexpr const char kRemainingPart[] = "Remaining part: ";
 constexpr const char kIcmElse[] = "ICM-ELSE  : ";
 constexpr const char kIcmEndif[] = "ICM-ENDIF : ";
 constexpr const char kDoItTrue[] = "DOIt-TRUE";
@@ -42,38 +41,32 @@ constexpr const char kHelpFound[] = "ICM-Help Option found";
 // of text at most, so a line of this length or more cannot be taken whole.
 constexpr size_t kMaxLineLength = 1023;
 
-constexpr const char* kOneLinePrefixes[] = {
-    "IFMEMBER",   "IFNMEMBER",   "IFENV",       "IFNENV",
-    "IFEXISTENV", "IFNEXISTENV", "IFEXISTFILE", "IFNEXISTFILE",
+// The batch's words for the block lines.
+const BlockTraces kBlockTraces = {
+    /*condition=*/{},
+    /*holds=*/{kIcmIf, kReturnsTrue},
+    /*fails=*/{kIcmIf, kReturnsFalse},
+    /*else_active=*/{kIcmElse, kDoItTrue},
+    /*else_skipping=*/{kIcmElse, kDoItFalse},
+    /*endif=*/{kIcmEndif, kDoItTrue},
+    /*command=*/{},
+    /*skipped=*/{kLineSkipped, nullptr},
 };
 
-bool IsOneLinePrefix(std::string_view upper_word) {
-  for (const char* prefix : kOneLinePrefixes) {
-    if (upper_word == prefix) return true;
-  }
-  return false;
-}
-
-// Applies the option word `word` of an ICM line to *options.
+// Applies the option word `word` of an ICM line to *options; a line knows
+// no options of its own, so every other letter is refused.
 void ReadLineOption(const std::string& word, RunOptions* options) {
-  const char letter = word.size() > 1 ? word[1] : '\0';
-  if (SetOptionFlag(UpperChar(letter), options)) return;
-  switch (UpperChar(letter)) {
-    case 'V':
-      options->Verbose = 1;
-      if (word.size() > 2) {
-        if (word[2] >= '0' && word[2] <= '9') {
-          options->Verbose = word[2] - '0';
-        } else {
-          LogMsg(options->Verbose, 1, kInvalidVerbose, word);
-        }
-      }
-      break;
-    default: {
+  switch (ReadOptionWord(word, options)) {
+    case OptionRead::kRead:
+      return;
+    case OptionRead::kBadVerbosity:
+      LogMsg(options->Verbose, 1, kInvalidVerbose, word);
+      return;
+    case OptionRead::kOther: {
       // A bare "-" or "/" has no letter; its text is then empty.
-      std::string typed = word.size() > 1 ? std::string(1, letter) : std::string();
+      std::string typed = word.size() > 1 ? std::string(1, word[1]) : std::string();
       LogMsg(options->Verbose, 1, kInvalidOption, typed);
-      break;
+      return;
     }
   }
 }
@@ -86,7 +79,7 @@ bool RunIcmFile(const RunOptions& options, const std::string& name, int open_icm
     LogMsg(v, 1, kNestedTooDeep, name);
     return false;
   }
-  int DOIt = 1;
+  BlockReader blocks(kBlockTraces);
   LogMsg(v, 5, kIcmFile, name);
   std::unique_ptr<LineReader> reader;
   if (!Sys().fs->OpenLines(name, &reader).ok) {
@@ -106,7 +99,7 @@ bool RunIcmFile(const RunOptions& options, const std::string& name, int open_icm
     LogMsg(v, 9, kIcmLine, line);
     if (line.empty()) continue;
     line = ExpandEnv(options, line);
-    if (!HandleIcmLine(options, DOIt, line, open_now)) done = false;
+    if (!HandleIcmLine(options, blocks, line, open_now)) done = false;
   }
   // A batch cut short by a read error did not run the lines it lost.
   if (!reader->status().ok) done = false;
@@ -115,47 +108,15 @@ bool RunIcmFile(const RunOptions& options, const std::string& name, int open_icm
   return done;
 }
 
-bool HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line, int open_icm_files) {
-  const int v = options.Verbose;
+bool HandleIcmLine(const RunOptions& options, BlockReader& blocks, const std::string& line, int open_icm_files) {
   if (!line.empty() && (line[0] == '#' || line[0] == ';')) {
-    LogMsg(v, 9, kRemark, line);
+    LogMsg(options.Verbose, 9, kRemark, line);
     return true;
   }
-  size_t pos = 0;
-  const std::string word = UpperCase(NextWord(line, &pos));
-  const bool one_line = IsOneLinePrefix(word);
-  if (word == "IF" || one_line) {
-    const int kept = DOIt;
-    bool done = true;
-    size_t condition_pos = 0;
-    DOIt = EvalCondition(options, line, &condition_pos) ? 1 : 0;
-    if (DOIt == 1) {
-      LogMsg(v, 9, kIcmIf, kReturnsTrue);
-      if (one_line) {
-        const std::string rest = condition_pos < line.size() ? line.substr(condition_pos) : std::string();
-        LogMsg(v, 9, kRemainingPart, rest);
-        done = RunIcmCommand(options, rest, open_icm_files);
-        DOIt = kept;
-      }
-    } else {
-      LogMsg(v, 9, kIcmIf, kReturnsFalse);
-      if (one_line) DOIt = kept;
-    }
-    return done;
-  }
-  if (word == "ELSE") {
-    DOIt = DOIt == 1 ? 0 : 1;
-    LogMsg(v, 9, kIcmElse, DOIt == 1 ? kDoItTrue : kDoItFalse);
-    return true;
-  }
-  if (word == "ENDIF") {
-    DOIt = 1;
-    LogMsg(v, 9, kIcmEndif, kDoItTrue);
-    return true;
-  }
-  if (DOIt == 1) return RunIcmCommand(options, line, open_icm_files);
-  LogMsg(v, 9, kLineSkipped, line);
-  return true;
+  bool done = true;
+  blocks.Line(options, line,
+              [&](const std::string& command) { done = RunIcmCommand(options, command, open_icm_files); });
+  return done;
 }
 
 bool RunIcmCommand(const RunOptions& options, const std::string& line, int open_icm_files) {
@@ -175,11 +136,7 @@ bool RunIcmCommand(const RunOptions& options, const std::string& line, int open_
       names.Add(word);
     }
   }
-  // /c with two names compiles; with one it starts a nested batch.
-  if (line_options.IcmMode == 1 && names.FCount == 2) {
-    line_options.IcmMode = 0;
-    line_options.CompileMode = 1;
-  }
+  SettleIcmOrCompile(names.FCount, &line_options);
   if (line_options.Help == 1) {
     LogMsg(line_options.Verbose, 3, kHelpFound, "");
     return true;

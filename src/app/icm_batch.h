@@ -4,6 +4,7 @@
 #include <string>
 
 #include "src/base/options.h"
+#include "src/conditions/blocks.h"
 
 namespace prask {
 
@@ -24,13 +25,11 @@ constexpr int kMaxOpenIcmFiles = 16;
 bool RunIcmFile(const RunOptions& options, const std::string& name, int open_icm_files);
 
 // Classifies one expanded, non-empty ICM line (remark, IF, one-line condition,
-// ELSE, ENDIF or command line) and acts on it. `DOIt` is the block state of
-// the file being read: 1 while command lines run, 0 while they are skipped.
-// IF lines set it to the condition's value; one-line conditions leave it as
-// it was and run their command when they hold, even inside a skipped block.
+// ELSE, ENDIF or command line) and acts on it. `blocks` is the block state of
+// the file being read (its DOIt flag: command lines run while it is active).
 // `open_icm_files` counts the file of the line and those around it.
 // Returns false when a command line it ran failed.
-bool HandleIcmLine(const RunOptions& options, int& DOIt, const std::string& line, int open_icm_files);
+bool HandleIcmLine(const RunOptions& options, BlockReader& blocks, const std::string& line, int open_icm_files);
 
 // Runs one ICM command line: options and file names as on the command line,
 // the options starting from `options` with the help, batch, compile,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace prask {
 
@@ -24,5 +25,29 @@ struct RunOptions {
   int32_t Diff = 0;           // --diff: a unified diff of each changed file
   int32_t Get = 0;            // --get: print one value of an INI file
 };
+
+// The option reader that command lines and ICM lines share.
+
+// True when `word` of a command line or ICM line is an option: it begins
+// with "-" or "/", except that "/" followed by a path with another "/" is an
+// absolute file name (unless it is a log option, /l= or /L=).
+bool IsOptionWord(std::string_view word);
+
+// What ReadOptionWord made of an option word.
+enum class OptionRead {
+  kRead,          // a flag letter or a good /v
+  kBadVerbosity,  // /v with a third character that is no digit: Verbose is 1
+  kOther,         // another letter, or none: the caller's to read or refuse
+};
+
+// Applies the option word `word` to *options as far as both kinds of line
+// agree: the flags ? H B C D G N O S in any case, and /v, which sets 1 alone
+// and the digit after it when there is one (only the third character is
+// read). The caller reports a bad verbosity in its own way.
+OptionRead ReadOptionWord(std::string_view word, RunOptions* options);
+
+// /c with two file names compiles a GRI file; with one it runs an ICM batch.
+// Call once the names of the line (`file_names` of them) are read.
+void SettleIcmOrCompile(int file_names, RunOptions* options);
 
 }  // namespace prask

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "platform/platform.h"
-#include "src/conditions/evaluate.h"
+#include "src/conditions/blocks.h"
 #include "src/conditions/expand.h"
 #include "src/ini/cmd_parser.h"
 #include "src/ini/command_store.h"
@@ -21,7 +21,6 @@ constexpr char kIsComment[] = "Is comment";
 constexpr char kIsIf[] = "Is IF";
 constexpr char kIfReturns1[] = "IF returns 1";
 constexpr char kIfReturns0[] = "IF returns 0";
-constexpr char kRemainingPart[] = "Remaining part: ";
 constexpr char kNormalCommand[] = "Normal command";
 constexpr char kElseNow0[] = "ELSE, now 0";
 constexpr char kElseNow1[] = "ELSE, now 1";
@@ -31,21 +30,25 @@ constexpr char kEndifNow1[] = "ENDIF, now 1 again";
 // the terminating NUL.
 constexpr size_t kMaxLine = 1022;
 
-bool IsPrefix(const std::string& word) {
-  static const char* const kPrefixes[] = {"IFMEMBER", "IFNMEMBER",  "IFENV",       "IFNENV",
-                                          "IFEXISTENV", "IFNEXISTENV", "IFEXISTFILE", "IFNEXISTFILE"};
-  for (const char* prefix : kPrefixes) {
-    if (word == prefix) return true;
-  }
-  return false;
-}
+// The reader's words for the block lines.
+const BlockTraces kBlockTraces = {
+    /*condition=*/{kCmdFile, kIsIf},
+    /*holds=*/{kCmdFile, kIfReturns1},
+    /*fails=*/{kCmdFile, kIfReturns0},
+    /*else_active=*/{kCmdFile, kElseNow1},
+    /*else_skipping=*/{kCmdFile, kElseNow0},
+    /*endif=*/{kCmdFile, kEndifNow1},
+    /*command=*/{kCmdFile, kNormalCommand},
+    /*skipped=*/{},
+};
 
 }  // namespace
 
 std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name, bool* cut_short) {
   if (cut_short != nullptr) *cut_short = false;
   CommandSet commands;
-  int active = 1;
+  BlockReader blocks(kBlockTraces);
+  const auto parse = [&](const std::string& command) { ParseCmdLine(options, command, &commands); };
   std::unique_ptr<LineReader> reader;
   if (!Sys().fs->OpenLines(name, &reader).ok) {
     LogMsg(options.Verbose, 1, kCantOpen, name);
@@ -73,50 +76,11 @@ std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::stri
     LogMsg(options.Verbose, 5, kCmdFile, raw);
     // Every line is expanded, skipped ones too, so their messages show.
     std::string line = ltrim(ExpandEnv(options, raw));
-    size_t pos = 0;
-    std::string word = UpperCase(NextWord(line, &pos));
     if (line.empty() || line[0] == ';') {
       LogMsg(options.Verbose, 9, kCmdFile, kIsComment);
       continue;
     }
-    bool prefix = IsPrefix(word);
-    if (prefix || word == "IF") {
-      int remembered = active;
-      LogMsg(options.Verbose, 9, kCmdFile, kIsIf);
-      // Evaluated whatever the active flag: an IF replaces the state, and a
-      // one-line condition acts inside a skipped block as well.
-      pos = 0;
-      if (EvalCondition(options, line, &pos)) {
-        LogMsg(options.Verbose, 9, kCmdFile, kIfReturns1);
-        active = 1;
-        if (prefix) {
-          std::string remainder = line.substr(pos < line.size() ? pos : line.size());
-          LogMsg(options.Verbose, 9, kRemainingPart, remainder);
-          LogMsg(options.Verbose, 9, kCmdFile, kNormalCommand);
-          ParseCmdLine(options, remainder, &commands);
-          active = remembered;
-        }
-      } else {
-        LogMsg(options.Verbose, 9, kCmdFile, kIfReturns0);
-        active = 0;
-        if (prefix) active = remembered;
-      }
-      continue;
-    }
-    if (word == "ELSE") {
-      LogMsg(options.Verbose, 9, kCmdFile, active == 1 ? kElseNow0 : kElseNow1);
-      active = active == 1 ? 0 : 1;
-      continue;
-    }
-    if (word == "ENDIF") {
-      LogMsg(options.Verbose, 9, kCmdFile, kEndifNow1);
-      active = 1;
-      continue;
-    }
-    if (active == 1) {
-      LogMsg(options.Verbose, 9, kCmdFile, kNormalCommand);
-      ParseCmdLine(options, line, &commands);
-    }
+    blocks.Line(options, line, parse);
   }
   LogMsg(options.Verbose, 5, kCmdFile, name);
   return commands;
