@@ -1,6 +1,7 @@
 #include "src/ini/additions.h"
 
 #include "src/base/text.h"
+#include "src/ini/command_kinds.h"
 #include "src/base/log.h"
 
 namespace prask {
@@ -21,21 +22,7 @@ bool UpperEquals(std::string_view text, std::string_view upper) {
 
 }  // namespace
 
-bool IsAddingKind(uint8_t kind) {
-  switch (kind) {
-    case AddKey:
-    case AddKeyAnyway:
-    case AddKeyAnywayU:
-    case AddKeyNumeric:
-    case MergeKey:
-    case MergeFKey:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsPending(const CmdNode& node) { return node.Done == 0 && IsAddingKind(node.Kind); }
+bool IsPending(const CmdNode& node) { return !node.Done && RowOf(node.Kind).adds; }
 
 SectionEnd::SectionEnd(const RunOptions& options, OutputFile& out, const std::string& section, int32_t deleting,
                        int32_t commenting, NumberKeeper& numbers)
@@ -54,7 +41,7 @@ void SectionEnd::Add(CmdNode& node) {
     deleting_ = 0;
     commenting_ = 0;
   }
-  if (node.Kind == AddKeyNumeric) {
+  if (node.Kind == CmdKind::AddKeyNumeric) {
     // A numbered key takes the number after the highest member seen, and
     // the family's other pending commands count on from it.
     numbers_.Settle(node);
@@ -65,7 +52,7 @@ void SectionEnd::Add(CmdNode& node) {
   } else {
     WriteLine(out_, node.Key + "=" + node.Value);
   }
-  node.Done = 1;
+  node.Done = true;
 }
 
 void StartNewSection(OutputFile& out, const CmdNode& node, PassState& state) {

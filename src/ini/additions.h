@@ -15,10 +15,6 @@
 
 namespace prask {
 
-// True for the kinds that add a key when it is missing: AddKey,
-// AddKeyAnyway, AddKeyAnywayU, AddKeyNumeric, MergeKey, MergeFKey.
-bool IsAddingKind(uint8_t kind);
-
 // True for a command of an adding kind that has not acted yet.
 bool IsPending(const CmdNode& node);
 

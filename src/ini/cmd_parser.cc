@@ -26,10 +26,10 @@ CmdParts SplitCmdLine(const RunOptions&, std::string_view text) {
 }
 
 void ParseCmdLine(const RunOptions& options, std::string_view text, CommandSet* commands) {
-  int do_allways = 1;
+  bool do_allways = true;
   std::string_view command = text;
   if (!command.empty() && command[0] == '?') {
-    do_allways = 0;
+    do_allways = false;
     command.remove_prefix(1);
   }
   CmdCode code = GetCmdCode(command);

@@ -1,53 +1,13 @@
 #include "src/ini/command_store.h"
 
 #include "src/base/log.h"
+#include "src/ini/command_kinds.h"
 
 namespace prask {
 
 namespace {
 
-struct Requirement {
-  const char* ignore_label;
-  const char* no_key;
-  const char* no_value;  // null: the value is optional
-  CmdKind kind;
-};
-
-// The parts each adding, list and environment command needs, with the
-// messages for a missing part.
-const Requirement* RequirementOf(CmdCode code) {
-  static const Requirement kAdd = {"Ignoring CMD ADD, Section :", "No key-name to ADD....", nullptr, AddKey};
-  static const Requirement kAdn = {"Ignoring CMD ADN, Section :", "No key-name to ADD....", nullptr,
-                                   AddKeyNumeric};
-  static const Requirement kAds = {"Ignoring CMD ADS, Section :", "No key-name to ADS....",
-                                   "No value-name to ADS....", AddKeyAnyway};
-  static const Requirement kAdu = {"Ignoring CMD ADU, Section :", "No key-name to ADU....",
-                                   "No value-name to ADU....", AddKeyAnywayU};
-  static const Requirement kDeu = {"Ignoring CMD DEU, Section :", "No key-name to DEU....", "No value to DEU....",
-                                   DeleteKeyValU};
-  static const Requirement kSky = {"Ignoring CMD SKY, Section :", "No key-name to SKY....", "No value to SKY....",
-                                   StripKey};
-  static const Requirement kSete = {"Ignoring CMD SETE, Section :", "No key-name to SETE....",
-                                    "No value to SETE....", SetEnv};
-  static const Requirement kMkf = {"Ignoring CMD MKF, Section :", "No key-name to MKF....", "No value to MKF....",
-                                   MergeFKey};
-  static const Requirement kMky = {"Ignoring CMD MKY, Section :", "No key-name to MKY....", "No value to MKY....",
-                                   MergeKey};
-  switch (code) {
-    case ADD: return &kAdd;
-    case ADN: return &kAdn;
-    case ADS: return &kAds;
-    case ADU: return &kAdu;
-    case DEU: return &kDeu;
-    case SKY: return &kSky;
-    case SETE: return &kSete;
-    case MKF: return &kMkf;
-    case MKY: return &kMky;
-    default: return nullptr;
-  }
-}
-
-void StoreCommand(CmdKind kind, int do_allways, const std::string& section, const std::string& key,
+void StoreCommand(CmdKind kind, bool do_allways, const std::string& section, const std::string& key,
                   const std::string& value, CommandSet* commands) {
   CmdNode& node = commands->CommandList.emplace_front();
   node.Kind = kind;
@@ -81,51 +41,25 @@ CmdCode GetCmdCode(std::string_view command) {
   }
 }
 
-void AddCommand(const RunOptions& options, CmdCode code, int do_allways, const std::string& section,
+void AddCommand(const RunOptions& options, CmdCode code, bool do_allways, const std::string& section,
                 const std::string& key, const std::string& value, CommandSet* commands) {
-  if (const Requirement* need = RequirementOf(code)) {
-    if (key.empty()) {
-      LogMsg(options.Verbose, 3, need->ignore_label, section);
-      LogMsg(options.Verbose, 3, need->no_key, "");
-      return;
-    }
-    if (need->no_value != nullptr && value.empty()) {
-      LogMsg(options.Verbose, 3, need->ignore_label, section);
-      LogMsg(options.Verbose, 3, need->no_value, "");
-      return;
-    }
-    StoreCommand(need->kind, do_allways, section, key, value, commands);
+  if (code == REP || code == REU) {
+    // At the end, so that replacements apply in the order of the CMD file.
+    ReplaceNode& node = commands->ReplaceList.emplace_back();
+    node.Section = section;
+    node.Txt1 = key;
+    node.Txt2 = value;
+    node.MatchCase = code == REU ? 1 : 0;
     return;
   }
-  switch (code) {
-    case DEL:
-      StoreCommand(key.empty() ? DeleteSection : value.empty() ? DeleteKey : DeleteKeyVal, do_allways, section,
-                   key, value, commands);
-      return;
-    case DEN:
-      StoreCommand(value.empty() ? DeleteKeyNum : DeleteKeyValNum, do_allways, section, key, value, commands);
-      return;
-    case COM:
-      StoreCommand(key.empty() ? CommentSection : value.empty() ? CommentKey : CommentKeyVal, do_allways,
-                   section, key, value, commands);
-      return;
-    case UCO:
-      StoreCommand(key.empty() ? UCommentSection : value.empty() ? UCommentKey : UCommentKeyVal, do_allways,
-                   section, key, value, commands);
-      return;
-    case REP:
-    case REU: {
-      // At the end, so that replacements apply in the order of the CMD file.
-      ReplaceNode& node = commands->ReplaceList.emplace_back();
-      node.Section = section;
-      node.Txt1 = key;
-      node.Txt2 = value;
-      node.MatchCase = code == REU ? 1 : 0;
-      return;
-    }
-    default:
-      return;  // no command: dropped silently
+  const KindRow* missing = nullptr;
+  if (const KindRow* row = KindFor(code, key, value, &missing)) {
+    StoreCommand(row->kind, do_allways, section, key, value, commands);
+  } else if (missing != nullptr) {
+    LogMsg(options.Verbose, 3, missing->ignoring, section);
+    LogMsg(options.Verbose, 3, key.empty() ? missing->no_key : missing->no_value, "");
   }
+  // Otherwise no command: dropped silently.
 }
 
 void DumpCommands(const RunOptions& options, const CommandSet& commands) {
@@ -135,7 +69,7 @@ void DumpCommands(const RunOptions& options, const CommandSet& commands) {
   for (const CmdNode& node : commands.CommandList) {
     std::string label = "Command-CMD  " + std::to_string(n++) + " : ";
     LogMsg(options.Verbose, 9, label,
-           std::to_string(node.Kind) + (node.DoAllways != 0 ? " DoAllways" : " DoNotAllways"));
+           std::to_string(static_cast<int>(node.Kind)) + (node.DoAllways ? " DoAllways" : " DoNotAllways"));
     LogMsg(options.Verbose, 9, label, node.Section);
     LogMsg(options.Verbose, 9, label, node.Key);
     LogMsg(options.Verbose, 9, label, node.Value);

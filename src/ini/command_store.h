@@ -33,8 +33,9 @@ enum CmdCode : int {
   NOCMD = 15  // any other character, or an empty text
 };
 
-// The kind of a stored command; the numbers show in the dump.
-enum CmdKind : uint8_t {
+// The kind of a stored command; the numbers show in the dump. What each kind
+// is and does: command_kinds.h.
+enum class CmdKind : uint8_t {
   DeleteSection = 0,
   DeleteKey = 1,
   DeleteKeyVal = 2,
@@ -58,9 +59,9 @@ enum CmdKind : uint8_t {
 };
 
 struct CmdNode {
-  uint8_t Kind = 0;
-  int32_t Done = 0;       // set by the INI engine once the command acted
-  int32_t DoAllways = 1;  // 0 when the line had ? in front
+  CmdKind Kind = CmdKind::DeleteSection;
+  bool Done = false;      // set by the INI engine once the command acted
+  bool DoAllways = true;  // false when the line had ? in front
   std::string Section;    // as written, brackets included
   std::string Key;
   std::string Value;
@@ -90,7 +91,7 @@ CmdCode GetCmdCode(std::string_view command);
 // *commands (a CmdNode in front of CommandList, or a ReplaceNode at the end
 // of ReplaceList). A command missing a part is dropped with the two
 // "Ignoring CMD ..." messages at level 3.
-void AddCommand(const RunOptions& options, CmdCode code, int do_allways, const std::string& section,
+void AddCommand(const RunOptions& options, CmdCode code, bool do_allways, const std::string& section,
                 const std::string& key, const std::string& value, CommandSet* commands);
 
 // List the two lists of `commands` at level 9.

@@ -28,33 +28,6 @@ KeyLineParts SplitKeyLine(std::string_view line);
 // SplitKeyLine into *parts, reusing the storage of its texts.
 void SplitKeyLine(std::string_view line, KeyLineParts* parts);
 
-// When a candidate's value lets it decide the line.
-enum class ValueTest : uint8_t {
-  kAny,              // always
-  kExact,            // Value equals ActVal byte for byte
-  kUpper,            // Value equals ActVal upper-cased
-  kUpperAndNotDone,  // as kUpper, and the command has not acted yet
-};
-
-// How a kind of command takes part in the key-line search: whether it is a
-// candidate at all (section commands act at headers, never here), whether
-// its key also matches the numbered members of its Key, and its value test.
-// Null for a number that is no kind.
-struct KindSearch {
-  bool candidate;
-  bool family;
-  ValueTest test;
-};
-const KindSearch* SearchOf(uint8_t kind);
-
-// True for the kinds whose action leaves no live key line behind (the
-// delete and comment kinds).
-bool RemovesLiveKey(uint8_t kind);
-
-// True for the kinds that bring a commented header of their section back to
-// life while they are pending: the uncomment kinds and the adding kinds.
-bool RevivesCommentedHeader(uint8_t kind);
-
 // The key of the commented key line split into `parts` as the uncomment
 // commands compare it: ActKey without its ";" and then without trailing
 // blanks and tabs. Blanks between the ";" and the key stay.

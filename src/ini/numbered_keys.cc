@@ -76,7 +76,7 @@ int32_t NextKeyNumber(int32_t number) {
 
 void RaiseKeyNumber(CommandSet& commands, std::string_view section, std::string_view key, int32_t n) {
   for (CmdNode& node : commands.CommandList) {
-    if (node.Done != 0 || node.Kind != AddKeyNumeric) continue;
+    if (node.Done || node.Kind != CmdKind::AddKeyNumeric) continue;
     if (!EqualUpper(node.Section, section) || node.Key != key) continue;
     if (n >= node.Number) node.Number = n;
   }
@@ -86,7 +86,7 @@ void CountFamilyMember(CommandSet& commands, std::string_view section, std::stri
   const int32_t number = KeyNumber(act_key);
   const std::string family = FamilyName(act_key);
   for (CmdNode& node : commands.CommandList) {
-    if (node.Done != 0 || node.Kind != AddKeyNumeric || !EqualUpper(node.Section, section)) continue;
+    if (node.Done || node.Kind != CmdKind::AddKeyNumeric || !EqualUpper(node.Section, section)) continue;
     if (!EqualUpper(node.Key, act_key) && UpperCase(node.Key) != family) continue;
     if (number >= node.Number) node.Number = number;
   }
@@ -98,7 +98,7 @@ std::string AddKeyNumericAction(const RunOptions& options, CmdNode* node, const 
   // Done first: the node itself is then left out of the raise of its family
   // and takes the number on its own below.
   numbers.Settle(*node);
-  node->Done = 1;
+  node->Done = true;
   numbers.RaiseFamily(*node, GetNum(options, act_key));
   int32_t number = GetNum(options, act_key);
   if (number > node->Number) node->Number = number;

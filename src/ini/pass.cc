@@ -83,7 +83,7 @@ class Pass {
     state_.DeletingSection = 0;
     state_.CommentingSection = 0;
     if (const CmdNode* command = search_.SectionCommand()) {
-      if (command->Kind == CommentSection) {
+      if (command->Kind == CmdKind::CommentSection) {
         LogMsg(options_.Verbose, 9, kCommentSectionTrace, state_.CurrentSection);
         state_.CommentingSection = 1;
       } else {

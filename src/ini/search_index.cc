@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/ini/additions.h"
+#include "src/ini/command_kinds.h"
 #include "src/ini/key_actions.h"
 #include "src/ini/numbered_keys.h"
 #include "src/ini/replacements.h"
@@ -273,7 +274,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   void Settle(CmdNode& node) override {
-    if (node.Done != 0) return;
+    if (node.Done) return;
     const NumberSlot* slot = SlotOf(node);
     if (slot == nullptr) return;
     node.Number = std::max({node.Number, families_[slot->family].raised, keys_[slot->key].raised});
@@ -289,7 +290,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   const NumberSlot* SlotOf(const CmdNode& node) const {
-    if (node.Kind != AddKeyNumeric) return nullptr;
+    if (node.Kind != CmdKind::AddKeyNumeric) return nullptr;
     auto found = std::lower_bound(number_slots_.begin(), number_slots_.end(), &node,
                                   [](const NumberSlot& slot, const CmdNode* n) { return std::less<>()(slot.node, n); });
     return found != number_slots_.end() && found->node == &node ? &*found : nullptr;
@@ -298,7 +299,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   // The first command of the list at *head that is not done; the done ones
   // are stepped over for good.
   int32_t FirstPending(int32_t* head, const std::vector<int32_t>& next) const {
-    while (*head != kNone && nodes_[*head]->Done != 0) *head = next[*head];
+    while (*head != kNone && nodes_[*head]->Done) *head = next[*head];
     return *head;
   }
 
@@ -479,41 +480,41 @@ void CommandIndex::IndexCommands() {
     const int32_t section_id = AddSection(node.Section);
     section_of_[position] = section_id;
     SectionInfo& section = sections_[section_id];
-    const uint8_t kind = node.Kind;
-    if (kind == DeleteSection || kind == CommentSection) section.section_command = position;
-    if (RevivesCommentedHeader(kind)) push(&section.first_reviver, &next_reviver_, position);
-    if (IsAddingKind(kind)) push(&section.first_adding, &next_adding_, position);
-    if (kind == UCommentSection) {
+    const CmdKind kind = node.Kind;
+    const KindRow& row = RowOf(kind);
+    if (kind == CmdKind::DeleteSection || kind == CmdKind::CommentSection) section.section_command = position;
+    if (row.revives_header) push(&section.first_reviver, &next_reviver_, position);
+    if (row.adds) push(&section.first_adding, &next_adding_, position);
+    if (kind == CmdKind::UCommentSection) {
       push(&section.first_uncomment, &next_pending_, position);
       section.has_uncomment = true;
     }
-    const KindSearch* search = SearchOf(kind);
-    if (search == nullptr || !search->candidate) continue;
+    if (!row.key_line) continue;
     section.has_keys = true;
-    if (search->family) section.has_family = true;
+    if (row.family) section.has_family = true;
     const int32_t key_id = AddKey(section_id, node.Key);
     KeyInfo& key = keys_[key_id];
-    switch (search->test) {
+    switch (row.test) {
       case ValueTest::kAny:
         key.first_any = position;
-        if (kind == DeleteKeyNum) key.first_delete_num = position;
+        if (kind == CmdKind::DeleteKeyNum) key.first_delete_num = position;
         break;
       case ValueTest::kExact:
         AddValue(key_id, kExactValue, node.Value).first = position;
         break;
       case ValueTest::kUpper:
         AddValue(key_id, kUpperValue, node.Value).first = position;
-        if (kind == DeleteKeyValNum) AddValue(key_id, kFamilyValue, node.Value).first = position;
+        if (kind == CmdKind::DeleteKeyValNum) AddValue(key_id, kFamilyValue, node.Value).first = position;
         break;
       case ValueTest::kUpperAndNotDone:
         push(&AddValue(key_id, kNumberedValue, node.Value).first, &next_pending_, position);
         break;
     }
-    if (kind == UCommentKey) {
+    if (kind == CmdKind::UCommentKey) {
       push(&keys_[key_id].first_uncomment, &next_pending_, position);
       section.has_uncomment = true;
     }
-    if (kind == UCommentKeyVal) {
+    if (kind == CmdKind::UCommentKeyVal) {
       push(&AddValue(key_id, kUncommentValue, node.Value).first, &next_pending_, position);
       section.has_uncomment = true;
     }
@@ -524,7 +525,7 @@ void CommandIndex::IndexCommands() {
   std::vector<int32_t> last_family(keys_.size(), kNoEntry);
   for (int32_t position = 0; position < static_cast<int32_t>(count); ++position) {
     const CmdNode& node = *nodes_[position];
-    if (node.Kind != AddKeyNumeric) continue;
+    if (node.Kind != CmdKind::AddKeyNumeric) continue;
     const int32_t key = FindKey(section_of_[position], node.Key);
     auto family = family_ids.emplace(std::make_pair(section_of_[position], std::string_view(node.Key)),
                                      static_cast<int32_t>(families_.size()));
@@ -667,7 +668,7 @@ CmdNode* CommandIndex::Decide() {
     return nullptr;
   }
   CmdNode* node = nodes_[best];
-  if (RemovesLiveKey(node->Kind)) {
+  if (RowOf(node->Kind).removes_live_key) {
     RaiseFamiliesBefore(direct, best, number);
     RaiseFamiliesBefore(family, best, number);
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "src/ini/additions.h"
+#include "src/ini/command_kinds.h"
 #include "src/ini/key_actions.h"
 #include "src/ini/replacements.h"
 #include "src/ini/command_store.h"
@@ -27,7 +28,7 @@ class PlainWalk : public CommandSearch {
 
   const CmdNode* SectionCommand() override {
     for (const CmdNode& node : commands_.CommandList) {
-      if ((node.Kind == DeleteSection || node.Kind == CommentSection) && EqualUpper(node.Section, section_)) {
+      if ((node.Kind == CmdKind::DeleteSection || node.Kind == CmdKind::CommentSection) && EqualUpper(node.Section, section_)) {
         return &node;
       }
     }
@@ -36,7 +37,7 @@ class PlainWalk : public CommandSearch {
 
   bool RevivesSection() override {
     for (const CmdNode& node : commands_.CommandList) {
-      if (node.Done == 0 && RevivesCommentedHeader(node.Kind) && EqualUpper(node.Section, section_)) return true;
+      if (!node.Done && RowOf(node.Kind).revives_header && EqualUpper(node.Section, section_)) return true;
     }
     return false;
   }
@@ -45,10 +46,10 @@ class PlainWalk : public CommandSearch {
     const KeyLineParts parts = SplitKeyLine(line);
     const std::string_view act_key = CommentedKey(parts);
     for (const CmdNode& node : commands_.CommandList) {
-      if (node.Done != 0 || !EqualUpper(node.Section, section_)) continue;
-      if (node.Kind == UCommentSection) return true;
-      if (node.Kind == UCommentKey && EqualUpper(node.Key, act_key)) return true;
-      if (node.Kind == UCommentKeyVal && EqualUpper(node.Key, act_key) && EqualUpper(node.Value, parts.ActVal)) {
+      if (node.Done || !EqualUpper(node.Section, section_)) continue;
+      if (node.Kind == CmdKind::UCommentSection) return true;
+      if (node.Kind == CmdKind::UCommentKey && EqualUpper(node.Key, act_key)) return true;
+      if (node.Kind == CmdKind::UCommentKeyVal && EqualUpper(node.Key, act_key) && EqualUpper(node.Value, parts.ActVal)) {
         return true;
       }
     }

@@ -67,7 +67,7 @@ std::string MergeKeyAction(const RunOptions& options, CmdNode* node, const std::
   const bool leading_comma = !value.empty() && value.front() == ',';
   // The comma only separates; it is not part of the element looked for.
   const std::string looked_for = UpperCase(leading_comma ? std::string_view(value).substr(1) : value);
-  node->Done = 1;
+  node->Done = true;
   if (FindListValue(UpperCase(act_val), looked_for) != 0) return line;
   if (leading_comma && act_val.empty()) return line + " " + value;
   return line + value;
@@ -79,7 +79,7 @@ std::string MergeFKeyAction(const RunOptions& options, CmdNode* node, const std:
   const std::string& value = node->Value;
   const bool trailing_comma = !value.empty() && value.back() == ',';
   const std::string_view bare = trailing_comma ? std::string_view(value).substr(0, value.size() - 1) : value;
-  node->Done = 1;
+  node->Done = true;
   if (FindListValue(UpperCase(act_val), UpperCase(bare)) != 0) return line;
   std::string result = node->Key + "=";
   if (trailing_comma && act_val.empty()) {

@@ -99,12 +99,12 @@ TEST_F(FlushTest, FlushSectionStartsAtTheGivenNodeAndMarksWhatItWrites) {
   StringOutput out;
   FlushSection(options, out, commands, 1, "[A]", 0, 0);
   EXPECT_EQ(out.data, "old=1\r\n");
-  EXPECT_EQ(list[0].Done, 0);
-  EXPECT_EQ(list[1].Done, 0);
-  EXPECT_EQ(list[2].Done, 1);
+  EXPECT_FALSE(list[0].Done);
+  EXPECT_FALSE(list[1].Done);
+  EXPECT_TRUE(list[2].Done);
   FlushSection(options, out, commands, 0, "[A]", 0, 0);
   EXPECT_EQ(out.data, "old=1\r\nnew=3\r\n");
-  EXPECT_EQ(list[0].Done, 1);
+  EXPECT_TRUE(list[0].Done);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ TEST_F(StoreTest, CommandCharacters) {
 TEST_F(StoreTest, AddCommandStoresOrDropsByCode) {
   struct Row {
     CmdCode code;
-    int do_allways;
+    bool do_allways;
     std::string section, key, value;
     std::vector<std::string> dumped;
     std::string messages;
@@ -124,7 +124,7 @@ TEST_F(StoreTest, NewestCommandComesFirstAndFieldsStartClear) {
             (std::vector<std::string>{"16 DoNotAllways|[f]|Font|Helv", "1 DoAllways|[a]|y|", "17 DoAllways|[a]|x|1"}));
   for (const CmdNode& node : commands.CommandList) {
     SCOPED_TRACE(node.Key);
-    EXPECT_EQ(node.Done, 0);
+    EXPECT_FALSE(node.Done);
     EXPECT_EQ(node.Number, 0);
   }
 }

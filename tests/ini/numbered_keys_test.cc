@@ -155,7 +155,7 @@ TEST_F(NumberedKeysTest, RaiseKeyNumberRaisesOnlyPendingCommandsOfTheFamily) {
   struct Case {
     const char* name;
     std::string command;
-    int32_t done;
+    bool done;
     int32_t start;
     int32_t raised_to;
     int32_t expected;
@@ -197,7 +197,7 @@ TEST_F(NumberedKeysTest, CountFamilyMemberRaisesEveryPendingCommandOfTheFamily) 
     const char* name;
     const char* command;
     const char* act_key;
-    int32_t done;
+    bool done;
     int32_t start;
     int32_t expected;
   };
@@ -233,10 +233,10 @@ TEST_F(NumberedKeysTest, AddKeyNumericActionKeepsTheLineAndRaisesTheFamily) {
   chosen->Number = 3;
   PlainNumbers numbers(commands_);
   EXPECT_EQ(AddKeyNumericAction(Quiet(), chosen, "Font5 = helv", "Font5", numbers), "Font5 = helv");
-  EXPECT_EQ(chosen->Done, 1);
+  EXPECT_TRUE(chosen->Done);
   EXPECT_EQ(chosen->Number, 5);
   EXPECT_EQ(nodes[1]->Number, 5);
-  EXPECT_EQ(nodes[1]->Done, 0);
+  EXPECT_FALSE(nodes[1]->Done);
   EXPECT_EQ(nodes[2]->Number, 0);
   EXPECT_EQ(nodes[3]->Number, 0);
 }
@@ -247,7 +247,7 @@ TEST_F(NumberedKeysTest, AddKeyNumericActionNeverLowersTheCount) {
   PlainNumbers numbers(commands_);
   AddKeyNumericAction(Quiet(), &Newest(), "Font2=Helv", "Font2", numbers);
   EXPECT_EQ(Newest().Number, 9);
-  EXPECT_EQ(Newest().Done, 1);
+  EXPECT_TRUE(Newest().Done);
 }
 
 TEST_F(NumberedKeysTest, AddKeyNumericActionTracesTheLine) {

@@ -170,7 +170,7 @@ TEST_F(PassTest, AReadFailureIsReturnedAndStopsThePass) {
   Status status = IniPass(RunOptions(), *search, reader.get(), out);
   EXPECT_FALSE(status.ok);
   EXPECT_EQ(status.error, "Input/output error");
-  EXPECT_EQ(search->commands().CommandList.front().Done, 0) << "the additions are not written after a failed read";
+  EXPECT_FALSE(search->commands().CommandList.front().Done) << "the additions are not written after a failed read";
 }
 
 // The INI edit on real files: WIN.INI edited with SETUP.CMD in a scratch folder.

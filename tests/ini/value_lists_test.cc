@@ -101,9 +101,9 @@ TEST_F(ValueListsTest, MergeKeyAppendsUnlessTheElementIsThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with " + c.value);
-    CmdNode node = Command(MergeKey, "drivers", c.value);
+    CmdNode node = Command(CmdKind::MergeKey, "drivers", c.value);
     EXPECT_EQ(MergeKeyAction(RunOptions(), &node, c.line, c.act_val), c.written);
-    EXPECT_EQ(node.Done, 1);
+    EXPECT_TRUE(node.Done);
   }
 }
 
@@ -130,9 +130,9 @@ TEST_F(ValueListsTest, MergeFKeyPutsTheValueInFront) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with " + c.value);
-    CmdNode node = Command(MergeFKey, c.key, c.value);
+    CmdNode node = Command(CmdKind::MergeFKey, c.key, c.value);
     EXPECT_EQ(MergeFKeyAction(RunOptions(), &node, c.line, c.act_val), c.written);
-    EXPECT_EQ(node.Done, 1);
+    EXPECT_TRUE(node.Done);
   }
 }
 
@@ -172,10 +172,10 @@ TEST_F(ValueListsTest, StripKeyRemovesTheFirstOccurrenceAndOneSeparator) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.act_val) + " without " + c.value);
-    CmdNode node = Command(StripKey, "drivers", c.value);
+    CmdNode node = Command(CmdKind::StripKey, "drivers", c.value);
     const std::string line = std::string("Drivers=") + c.act_val;
     EXPECT_EQ(StripKeyAction(RunOptions(), &node, line, c.act_val), c.written);
-    EXPECT_EQ(node.Done, 0);
+    EXPECT_FALSE(node.Done);
   }
 }
 
@@ -185,9 +185,9 @@ TEST_F(ValueListsTest, EachActionTracesTheLineAtLevelNine) {
     const char* err;
   };
   const Case cases[] = {
-      {MergeKey, "Mergekey:drivers=x\n"},
-      {MergeFKey, "Mergefkey:drivers=x\n"},
-      {StripKey, "Strippekey :drivers=x\n"},
+      {CmdKind::MergeKey, "Mergekey:drivers=x\n"},
+      {CmdKind::MergeFKey, "Mergefkey:drivers=x\n"},
+      {CmdKind::StripKey, "Strippekey :drivers=x\n"},
   };
   for (int verbose : {9, 8}) {
     for (const Case& c : cases) {
@@ -196,9 +196,9 @@ TEST_F(ValueListsTest, EachActionTracesTheLineAtLevelNine) {
       RunOptions options;
       options.Verbose = verbose;
       CmdNode node = Command(c.kind, "drivers", "x");
-      if (c.kind == MergeKey) MergeKeyAction(options, &node, "drivers=x", "x");
-      if (c.kind == MergeFKey) MergeFKeyAction(options, &node, "drivers=x", "x");
-      if (c.kind == StripKey) StripKeyAction(options, &node, "drivers=x", "x");
+      if (c.kind == CmdKind::MergeKey) MergeKeyAction(options, &node, "drivers=x", "x");
+      if (c.kind == CmdKind::MergeFKey) MergeFKeyAction(options, &node, "drivers=x", "x");
+      if (c.kind == CmdKind::StripKey) StripKeyAction(options, &node, "drivers=x", "x");
       EXPECT_EQ(platform_.console.err, verbose == 9 ? c.err : "");
     }
   }
