@@ -43,7 +43,7 @@ QUICK_COMMANDS = [(128 * KB, n) for n in (10, 100, 1000)]
 
 LARGE = 32 * MB        # from this size on a workload gets --large-runs
 RUNNER = None          # prask_benchrun, set by main()
-TOOLS = ["prask", "floor", "cp", "crudini", "configparser"]
+TOOLS = ["prask", "prask --diff", "floor", "cp", "crudini", "configparser"]
 BUDGETED = {"crudini", "configparser"}   # the others always get all their runs
 
 
@@ -204,6 +204,9 @@ def ini_tools(args, work, ini, stem, counts, available):
     tools = {
         "prask": Tool("prask", [args.prask, "/!", "/v1", "WIN.INI", stem + ".CMD"],
                       fresh_copy(ini, target, [backup]), counts["prask"], target),
+        # The same edit, with its unified diff written to the log.
+        "prask --diff": Tool("prask --diff", [args.prask, "/!", "/v1", "--diff", "WIN.INI", stem + ".CMD"],
+                             fresh_copy(ini, target, [backup]), counts["prask"], target),
         "floor": Tool("floor", [args.linecopy, "WIN.INI", "OUT.INI"],
                       fresh_copy(ini, target, [out])),
         "cp": Tool("cp", ["cp", "WIN.INI", "OUT.INI"], fresh_copy(ini, target, [out])),
@@ -304,7 +307,7 @@ class IniWorkload:
         self.ini = inputs.ini(size)
         stem, counts = inputs.cmd(size, count)
         self.tools = ini_tools(args, args.work, self.ini, stem, counts, available)
-        self.timings = Timings(args, self.tools, {"prask": args.prask_timeout})
+        self.timings = Timings(args, self.tools, {"prask": args.prask_timeout, "prask --diff": args.prask_timeout})
         self.runs = runs_for(args, size)
         self.rival_runs = min(self.runs, args.rival_runs)
         self.lines = count_lines(self.ini)
@@ -488,6 +491,14 @@ def check_targets(all_workloads, plan):
         else:
             add("prask <= %.1fx floor on %s" % (limit, name), verdict(entry["x_floor"] <= limit),
                 "%.2fx" % entry["x_floor"])
+    edit = median_of(all_workloads, large, "prask").get("median")
+    diffed = median_of(all_workloads, large, "prask --diff").get("median")
+    goal = "--diff on %s costs less than the edit" % large
+    if edit and diffed:
+        add(goal, verdict(diffed - edit < edit), "edit %s, with --diff %s" % (
+            human_seconds(edit), human_seconds(diffed)))
+    else:
+        add(goal, "n/a", "no figure")
     series = plan["lines"]
     for a, b in zip(series, series[1:]):
         ta = median_of(all_workloads, a, "prask").get("median")
@@ -715,7 +726,7 @@ def main(argv):
             print("missing binary: %s (build it: make bench)" % path, file=sys.stderr)
             return 2
 
-    available = {"prask", "floor"}
+    available = {"prask", "prask --diff", "floor"}
     if shutil.which("cp"):
         available.add("cp")
     missing = []

@@ -275,17 +275,24 @@ class PosixFileSystem : public FileSystem {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Status::FromErrno(errno);
     FdCloser closer(fd);
-    data->clear();
-    char buffer[1 << 15];
+    // Read straight into the string, sized from the file (one byte more, so
+    // that the end shows at once); it grows if the file does.
+    struct stat st;
+    size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 1 << 15;
+    data->resize(size);
+    size_t filled = 0;
     for (;;) {
-      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (filled == data->size()) data->resize(data->size() * 2);
+      ssize_t n = ::read(fd, &(*data)[filled], data->size() - filled);
       if (n < 0) {
         if (errno == EINTR) continue;
+        data->clear();
         return Status::FromErrno(errno);
       }
       if (n == 0) break;
-      data->append(buffer, static_cast<size_t>(n));
+      filled += static_cast<size_t>(n);
     }
+    data->resize(filled);
     return Status::Ok();
   }
 

@@ -32,22 +32,23 @@ bool GroupText(const std::optional<std::string>& data, const std::string& name, 
 
 }  // namespace
 
-std::string ChangeDiff(const FileChange& change) {
+void WriteChangeDiff(const FileChange& change, const std::function<void(std::string_view)>& out) {
   const std::string old_name = change.before ? "a/" + change.name : kNoFile;
   const std::string new_name = change.after ? "b/" + change.name : kNoFile;
   if (IsGroupFile(change.before) || IsGroupFile(change.after)) {
     std::string before, after;
     if (GroupText(change.before, change.name, &before) && GroupText(change.after, change.name, &after)) {
-      std::string diff = UnifiedDiff(before, after, old_name, new_name);
-      // Two images of the same group, say one with icons and one without.
-      if (!diff.empty()) return diff;
+      // Two images of the same group, say one with icons and one without,
+      // give no diff of their texts.
+      if (WriteUnifiedDiff(before, after, old_name, new_name, out)) return;
     }
-    return kBinaryDiffer + old_name + " and " + new_name + " differ\n";
+    out(kBinaryDiffer + old_name + " and " + new_name + " differ\n");
+    return;
   }
-  std::string diff = UnifiedDiff(change.before.value_or(""), change.after.value_or(""), old_name, new_name);
+  const std::string_view before = change.before ? std::string_view(*change.before) : std::string_view();
+  const std::string_view after = change.after ? std::string_view(*change.after) : std::string_view();
   // A file made empty, or made anew without content: headers alone.
-  if (diff.empty()) diff = "--- " + old_name + "\n+++ " + new_name + "\n";
-  return diff;
+  if (!WriteUnifiedDiff(before, after, old_name, new_name, out)) out("--- " + old_name + "\n+++ " + new_name + "\n");
 }
 
 int RunPreviewed(const RunOptions& options, const std::function<int()>& run) {
@@ -67,7 +68,7 @@ int RunPreviewed(const RunOptions& options, const std::function<int()>& run) {
   for (const FileChange& change : fs->Changes()) {
     changed = true;
     if (options.Check != 0) console.Out(kWouldChange + change.name + "\n");
-    if (options.Diff != 0) console.Out(ChangeDiff(change));
+    if (options.Diff != 0) WriteChangeDiff(change, [&](std::string_view piece) { console.Out(piece); });
   }
   console.FlushOut();
   if (options.Check != 0 && status == 0 && changed) return kSomeFileWouldChange;

@@ -19,9 +19,10 @@ namespace prask {
 // Without either option just runs `run`.
 int RunPreviewed(const RunOptions& options, const std::function<int()>& run);
 
-// The unified diff of one changed file, headers "--- a/NAME" (or
-// "--- /dev/null" for a new file) and "+++ b/NAME". A group file is shown as
-// the difference of its two GRI texts without their date lines.
-std::string ChangeDiff(const FileChange& change);
+// Writes the unified diff of one changed file to `out`, headers
+// "--- a/NAME" (or "--- /dev/null" for a new file) and "+++ b/NAME". A group
+// file is shown as the difference of its two GRI texts without their date
+// lines.
+void WriteChangeDiff(const FileChange& change, const std::function<void(std::string_view)>& out);
 
 }  // namespace prask

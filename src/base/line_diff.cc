@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <unordered_map>
 
 namespace prask {
 namespace {
@@ -120,92 +121,148 @@ class Myers {
   long max_cost_;
 };
 
-// Numbers lines: equal lines get equal numbers, counted from 0.
-class LineNumbers {
- public:
-  explicit LineNumbers(size_t expected) {
-    size_t size = 16;
-    while (size < 2 * expected) size *= 2;
-    slots_.assign(size, 0);
-  }
+// Lines that must be equal in a row, after a difference, for the texts to
+// count as going on together again there.
+constexpr size_t kSyncLines = 3;
+// Up to this many lines skipped in both texts together, the nearest such
+// point is looked for line pair by line pair, nearest first; past it, in a
+// window of each text that grows fourfold while it holds none.
+constexpr size_t kNearCost = 24;
+constexpr size_t kFirstWindow = 256;
 
-  uint32_t Of(std::string_view line) {
-    const size_t hash = std::hash<std::string_view>()(line);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const uint32_t slot = slots_[i];
-      if (slot == 0) {
-        const uint32_t id = static_cast<uint32_t>(lines_.size());
-        lines_.push_back(line);
-        hashes_.push_back(hash);
-        slots_[i] = id + 1;
-        if (2 * lines_.size() > slots_.size()) Grow();
-        return id;
+// Past this many edits a part is cut where the search got furthest: the
+// diff may then be a little longer than it must, but texts of few distinct
+// lines, reordered, take seconds rather than hours.
+long CostLimit(size_t lines) { return std::max(256L, static_cast<long>(std::sqrt(static_cast<double>(lines)))); }
+
+class Differ {
+ public:
+  Differ(const TextLines& a, const TextLines& b, std::vector<bool>* a_deleted, std::vector<bool>* b_inserted)
+      : a_(a), b_(b), a_deleted_(*a_deleted), b_inserted_(*b_inserted) {}
+
+  void Run() {
+    const size_t n = a_.size(), m = b_.size();
+    size_t i = 0, j = 0;
+    for (;;) {
+      while (i < n && j < m && a_[i] == b_[j]) ++i, ++j;
+      if (i == n && j == m) return;
+      size_t p = n, q = m;
+      if (FindNearSync(i, j, &p, &q)) {
+        CompareGap(i, p, j, q);
+        i = p, j = q;
+        continue;
       }
-      if (hashes_[slot - 1] == hash && lines_[slot - 1] == line) return slot - 1;
+      for (size_t window = kFirstWindow;; window *= 4) {
+        if (FindSync(i, j, window, &p, &q)) break;
+        if (i + window >= n && j + window >= m) {
+          p = n, q = m;
+          break;
+        }
+      }
+      CompareGap(i, p, j, q);
+      i = p, j = q;
     }
   }
-
-  size_t count() const { return lines_.size(); }
 
  private:
-  void Grow() {
-    std::vector<uint32_t> old;
-    old.swap(slots_);
-    slots_.assign(old.size() * 2, 0);
-    const size_t mask = slots_.size() - 1;
-    for (uint32_t slot : old) {
-      if (slot == 0) continue;
-      size_t i = hashes_[slot - 1] & mask;
-      while (slots_[i] != 0) i = (i + 1) & mask;
-      slots_[i] = slot;
+  // True when both texts go on together from (p, q): kSyncLines equal lines,
+  // or equal lines up to the end of both.
+  bool GoOnTogether(size_t p, size_t q) const {
+    for (size_t t = 0; t < kSyncLines; ++t, ++p, ++q) {
+      const bool a_end = p == a_.size(), b_end = q == b_.size();
+      if (a_end || b_end) return a_end && b_end;
+      if (a_[p] != b_[q]) return false;
     }
+    return true;
   }
 
-  std::vector<uint32_t> slots_;  // line number + 1, 0 for a free slot
-  std::vector<std::string_view> lines_;
-  std::vector<size_t> hashes_;
+  // The point (p, q) where both texts go on together that skips the fewest
+  // lines from (i, j), when it skips at most kNearCost; the end of both
+  // texts counts.
+  bool FindNearSync(size_t i, size_t j, size_t* p_out, size_t* q_out) const {
+    const size_t n = a_.size(), m = b_.size();
+    for (size_t cost = 1; cost <= kNearCost; ++cost) {
+      for (size_t skip_a = 0; skip_a <= cost; ++skip_a) {
+        const size_t p = i + skip_a, q = j + cost - skip_a;
+        if (p > n || q > m) continue;
+        const bool at_end = p == n && q == m;
+        if (at_end || (p < n && q < m && a_[p] == b_[q] && GoOnTogether(p, q))) {
+          *p_out = p, *q_out = q;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  // The point (p, q) nearest to (i, j), counted in lines skipped in both
+  // texts, within `window` lines of each where they go on together; the end
+  // of both texts counts when the window reaches it.
+  bool FindSync(size_t i, size_t j, size_t window, size_t* p_out, size_t* q_out) {
+    const size_t end_a = std::min(a_.size(), i + window), end_b = std::min(b_.size(), j + window);
+    // Each line of b's window, with its positions in ascending order.
+    first_.clear();
+    next_.assign(end_b - j, kNone32);
+    for (size_t q = end_b; q-- > j;) {
+      auto [it, added] = first_.emplace(b_[q], static_cast<uint32_t>(q - j));
+      if (!added) {
+        next_[q - j] = it->second;
+        it->second = static_cast<uint32_t>(q - j);
+      }
+    }
+    size_t best = kNone;
+    if (end_a == a_.size() && end_b == b_.size()) {
+      best = (end_a - i) + (end_b - j);
+      *p_out = end_a, *q_out = end_b;
+    }
+    for (size_t p = i; p < end_a && p - i < best; ++p) {
+      auto found = first_.find(a_[p]);
+      if (found == first_.end()) continue;
+      for (uint32_t at = found->second; at != kNone32; at = next_[at]) {
+        const size_t q = j + at;
+        const size_t cost = (p - i) + (q - j);
+        if (cost >= best) break;
+        if (GoOnTogether(p, q)) {
+          best = cost;
+          *p_out = p, *q_out = q;
+          break;
+        }
+      }
+    }
+    return best != kNone;
+  }
+
+  // Marks a[i, p) and b[j, q) as a shortest edit script between them does.
+  void CompareGap(size_t i, size_t p, size_t j, size_t q) {
+    numbers_.clear();
+    part_a_.clear(), part_b_.clear();
+    auto number = [&](std::string_view line) {
+      return numbers_.emplace(line, static_cast<uint32_t>(numbers_.size())).first->second;
+    };
+    for (size_t k = i; k < p; ++k) part_a_.push_back(number(a_[k]));
+    for (size_t k = j; k < q; ++k) part_b_.push_back(number(b_[k]));
+    deleted_.assign(part_a_.size(), false);
+    inserted_.assign(part_b_.size(), false);
+    Myers(part_a_, part_b_, &deleted_, &inserted_, CostLimit(part_a_.size() + part_b_.size()))
+        .Compare(0, static_cast<long>(part_a_.size()), 0, static_cast<long>(part_b_.size()));
+    for (size_t k = 0; k < part_a_.size(); ++k) a_deleted_[i + k] = deleted_[k];
+    for (size_t k = 0; k < part_b_.size(); ++k) b_inserted_[j + k] = inserted_[k];
+  }
+
+  static constexpr uint32_t kNone32 = std::numeric_limits<uint32_t>::max();
+  static constexpr size_t kNone = std::numeric_limits<size_t>::max();
+
+  const TextLines& a_;
+  const TextLines& b_;
+  std::vector<bool>& a_deleted_;
+  std::vector<bool>& b_inserted_;
+  // Reused from one difference to the next.
+  std::unordered_map<std::string_view, uint32_t> first_;
+  std::vector<uint32_t> next_;
+  std::unordered_map<std::string_view, uint32_t> numbers_;
+  std::vector<uint32_t> part_a_, part_b_;
+  std::vector<bool> deleted_, inserted_;
 };
-
-// Where each line of `text` starts, with the end of the text last.
-std::vector<size_t> LineStarts(std::string_view text) {
-  std::vector<size_t> starts;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    starts.push_back(pos);
-    const size_t lf = text.find('\n', pos);
-    pos = lf == std::string_view::npos ? text.size() : lf + 1;
-  }
-  starts.push_back(text.size());
-  return starts;
-}
-
-std::string_view LineAt(std::string_view text, const std::vector<size_t>& starts, size_t i) {
-  return text.substr(starts[i], starts[i + 1] - starts[i]);
-}
-
-// The longest chain of pairs increasing in both members; `pairs` is sorted
-// by its first members (patience sorting).
-std::vector<std::pair<uint32_t, uint32_t>> IncreasingChain(const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
-  std::vector<uint32_t> tails;        // per chain length: index of the pair ending the best chain
-  std::vector<int64_t> previous(pairs.size(), -1);
-  for (size_t i = 0; i < pairs.size(); ++i) {
-    auto it = std::lower_bound(tails.begin(), tails.end(), pairs[i].second,
-                               [&](uint32_t index, uint32_t value) { return pairs[index].second < value; });
-    if (it != tails.begin()) previous[i] = *(it - 1);
-    if (it == tails.end()) {
-      tails.push_back(static_cast<uint32_t>(i));
-    } else {
-      *it = static_cast<uint32_t>(i);
-    }
-  }
-  std::vector<std::pair<uint32_t, uint32_t>> chain;
-  for (int64_t i = tails.empty() ? -1 : static_cast<int64_t>(tails.back()); i >= 0; i = previous[static_cast<size_t>(i)]) {
-    chain.push_back(pairs[static_cast<size_t>(i)]);
-  }
-  std::reverse(chain.begin(), chain.end());
-  return chain;
-}
 
 void AppendLine(std::string* out, char mark, std::string_view line) {
   out->push_back(mark);
@@ -229,76 +286,40 @@ void ShortestEdit(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
       .Compare(0, static_cast<long>(a.size()), 0, static_cast<long>(b.size()));
 }
 
-void DiffLines(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, std::vector<bool>* a_deleted,
-               std::vector<bool>* b_inserted) {
+TextLines::TextLines(std::string_view text) : text_(text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    starts_.push_back(pos);
+    const size_t lf = text.find('\n', pos);
+    pos = lf == std::string_view::npos ? text.size() : lf + 1;
+  }
+  starts_.push_back(text.size());
+}
+
+void DiffLines(const TextLines& a, const TextLines& b, std::vector<bool>* a_deleted, std::vector<bool>* b_inserted) {
   a_deleted->assign(a.size(), false);
   b_inserted->assign(b.size(), false);
-  uint32_t numbers = 0;
-  for (uint32_t id : a) numbers = std::max(numbers, id + 1);
-  for (uint32_t id : b) numbers = std::max(numbers, id + 1);
-  // Occurrences per line, counted up to 2, and where a line stands in b.
-  std::vector<uint8_t> in_a(numbers, 0), in_b(numbers, 0);
-  std::vector<uint32_t> where_in_b(numbers, 0);
-  for (uint32_t id : a) in_a[id] = static_cast<uint8_t>(std::min(in_a[id] + 1, 2));
-  for (size_t j = 0; j < b.size(); ++j) {
-    in_b[b[j]] = static_cast<uint8_t>(std::min(in_b[b[j]] + 1, 2));
-    where_in_b[b[j]] = static_cast<uint32_t>(j);
-  }
-  std::vector<std::pair<uint32_t, uint32_t>> unique;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (in_b[a[i]] == 0) (*a_deleted)[i] = true;
-    if (in_a[a[i]] == 1 && in_b[a[i]] == 1) unique.emplace_back(static_cast<uint32_t>(i), where_in_b[a[i]]);
-  }
-  for (size_t j = 0; j < b.size(); ++j) {
-    if (in_a[b[j]] == 0) (*b_inserted)[j] = true;
-  }
-  std::vector<std::pair<uint32_t, uint32_t>> anchors = IncreasingChain(unique);
-  anchors.emplace_back(static_cast<uint32_t>(a.size()), static_cast<uint32_t>(b.size()));
-
-  // Between two anchors, the lines not yet known to change are compared.
-  std::vector<uint32_t> part_a, part_b;
-  std::vector<size_t> at_a, at_b;
-  std::vector<bool> deleted, inserted;
-  size_t i = 0, j = 0;
-  for (const auto& [anchor_a, anchor_b] : anchors) {
-    part_a.clear(), part_b.clear(), at_a.clear(), at_b.clear();
-    for (; i < anchor_a; ++i) {
-      if (!(*a_deleted)[i]) part_a.push_back(a[i]), at_a.push_back(i);
-    }
-    for (; j < anchor_b; ++j) {
-      if (!(*b_inserted)[j]) part_b.push_back(b[j]), at_b.push_back(j);
-    }
-    if (!part_a.empty() || !part_b.empty()) {
-      deleted.assign(part_a.size(), false);
-      inserted.assign(part_b.size(), false);
-      // Past this many edits a part is cut where the search got furthest:
-      // the diff may then be a little longer than it must, but a file of
-      // few distinct lines, reordered, takes seconds rather than hours.
-      const long max_cost = std::max(256L, static_cast<long>(std::sqrt(double(part_a.size() + part_b.size()))));
-      Myers(part_a, part_b, &deleted, &inserted, max_cost)
-          .Compare(0, static_cast<long>(part_a.size()), 0, static_cast<long>(part_b.size()));
-      for (size_t k = 0; k < part_a.size(); ++k) (*a_deleted)[at_a[k]] = deleted[k];
-      for (size_t k = 0; k < part_b.size(); ++k) (*b_inserted)[at_b[k]] = inserted[k];
-    }
-    ++i, ++j;  // the anchor stays
-  }
+  Differ(a, b, a_deleted, b_inserted).Run();
 }
 
 std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view old_name,
                         std::string_view new_name) {
-  if (before == after) return std::string();
-  const std::vector<size_t> starts_a = LineStarts(before), starts_b = LineStarts(after);
-  const size_t n = starts_a.size() - 1, m = starts_b.size() - 1;
-  std::vector<uint32_t> a(n), b(m);
-  {
-    LineNumbers numbers(n + m);
-    for (size_t i = 0; i < n; ++i) a[i] = numbers.Of(LineAt(before, starts_a, i));
-    for (size_t j = 0; j < m; ++j) b[j] = numbers.Of(LineAt(after, starts_b, j));
-  }
+  std::string diff;
+  WriteUnifiedDiff(before, after, old_name, new_name, [&](std::string_view piece) { diff.append(piece); });
+  return diff;
+}
+
+bool WriteUnifiedDiff(std::string_view before, std::string_view after, std::string_view old_name,
+                      std::string_view new_name, const std::function<void(std::string_view)>& sink) {
+  if (before == after) return false;
+  const TextLines a(before), b(after);
+  const size_t n = a.size(), m = b.size();
   std::vector<bool> deleted, inserted;
   DiffLines(a, b, &deleted, &inserted);
 
+  constexpr size_t kPiece = 1 << 16;
   std::string out;
+  out.reserve(2 * kPiece);
   out.append("--- ").append(old_name).append("\n+++ ").append(new_name).append("\n");
   // Walk both texts together; a hunk runs from 3 lines before a change to 3
   // lines after the last change that is no more than 6 kept lines from the
@@ -334,18 +355,23 @@ std::string UnifiedDiff(std::string_view before, std::string_view after, std::st
     out.append(" @@\n");
     size_t x = hunk_a, y = hunk_b;
     while (x < end_a || y < end_b) {
+      if (out.size() >= kPiece) {
+        sink(out);
+        out.clear();
+      }
       if (x < end_a && deleted[x]) {
-        AppendLine(&out, '-', LineAt(before, starts_a, x++));
+        AppendLine(&out, '-', a[x++]);
       } else if (y < end_b && inserted[y]) {
-        AppendLine(&out, '+', LineAt(after, starts_b, y++));
+        AppendLine(&out, '+', b[y++]);
       } else {
-        AppendLine(&out, ' ', LineAt(before, starts_a, x++));
+        AppendLine(&out, ' ', a[x++]);
         ++y;
       }
     }
     i = end_a, j = end_b;
   }
-  return out;
+  sink(out);
+  return true;
 }
 
 }  // namespace prask

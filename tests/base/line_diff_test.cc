@@ -54,11 +54,17 @@ TEST(ShortestEdit, KeepsALongestCommonSubsequence) {
   }
 }
 
-TEST(DiffLines, IsValidAndShortWhereUniqueLinesAnchor) {
+std::string TextOf(const std::vector<uint32_t>& lines) {
+  std::string text;
+  for (uint32_t line : lines) text += std::to_string(line) + "\n";
+  return text;
+}
+
+TEST(DiffLines, IsValidAndShortestForEditsInPlace) {
   std::mt19937 rng(11);
   for (int round = 0; round < 500; ++round) {
-    // An "edited file": distinct lines with a few repeated ones among them,
-    // some deleted, inserted and moved.
+    // An "edited file": mostly distinct lines with some repeated ones (blank
+    // lines, say), some deleted, changed and added, the order kept.
     std::vector<uint32_t> a;
     for (uint32_t k = 0; k < 200; ++k) a.push_back(rng() % 5 == 0 ? rng() % 3 : 100 + k);
     std::vector<uint32_t> b;
@@ -66,25 +72,29 @@ TEST(DiffLines, IsValidAndShortWhereUniqueLinesAnchor) {
       const uint32_t dice = rng() % 20;
       if (dice == 0) continue;
       if (dice == 1) b.push_back(1000 + rng() % 50);
+      if (dice == 2) b.push_back(rng() % 3);
       b.push_back(x);
     }
+    const std::string text_a = TextOf(a), text_b = TextOf(b);
     std::vector<bool> deleted, inserted;
-    DiffLines(a, b, &deleted, &inserted);
+    DiffLines(TextLines(text_a), TextLines(text_b), &deleted, &inserted);
     ExpectKeptAlike(a, b, deleted, inserted);
-    // Not always the shortest, but never far from it here.
     EXPECT_LE(a.size() - LongestCommon(a, b), Count(deleted));
-    EXPECT_LE(Count(deleted), a.size() - LongestCommon(a, b) + 10);
+    EXPECT_LE(Count(deleted), a.size() - LongestCommon(a, b) + 3);
   }
 }
 
-TEST(DiffLines, FewDistinctLinesReorderedStillGiveAValidDiff) {
+TEST(DiffLines, ReorderedOrUnrelatedTextsStillGiveAValidDiff) {
   std::mt19937 rng(3);
-  std::vector<uint32_t> a(20000), b(20000);
-  for (uint32_t& x : a) x = rng() % 4;
-  for (uint32_t& x : b) x = rng() % 4;
-  std::vector<bool> deleted, inserted;
-  DiffLines(a, b, &deleted, &inserted);
-  ExpectKeptAlike(a, b, deleted, inserted);
+  for (uint32_t alphabet : {4u, 1000000u}) {
+    std::vector<uint32_t> a(20000), b(20000);
+    for (uint32_t& x : a) x = rng() % alphabet;
+    for (uint32_t& x : b) x = rng() % alphabet;
+    const std::string text_a = TextOf(a), text_b = TextOf(b);
+    std::vector<bool> deleted, inserted;
+    DiffLines(TextLines(text_a), TextLines(text_b), &deleted, &inserted);
+    ExpectKeptAlike(a, b, deleted, inserted);
+  }
 }
 
 // Applies a unified diff as patch does, hunk by hunk at its stated lines.

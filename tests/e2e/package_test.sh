@@ -1,8 +1,9 @@
 #!/bin/sh
 # Checks the Debian package of prask: every file lies under /usr, the control
-# fields are filled in (dependencies computed), the unpacked program runs and
-# edits a file, the manual page is the one in the source tree, and the install
-# rules honour a prefix and DESTDIR. As root with CI=true the package is also
+# fields are filled in (dependencies computed), lintian finds no error, the
+# unpacked program is stripped, runs and edits a file, the manual page, the
+# copyright and the changelog are the ones in the source tree, and the install
+# rules honour a prefix and DESTDIR and strip the program. As root with CI=true the package is also
 # installed and removed with dpkg.
 #
 # Usage: package_test.sh [--cpack] BUILD_DIR
@@ -18,7 +19,7 @@ if [ "${1:-}" = "--cpack" ]; then
   shift
 fi
 build_dir=${1:?usage: package_test.sh [--cpack] BUILD_DIR}
-source_dir=$(cd "$(dirname "$0")/.." && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
 for tool in dpkg-deb dpkg gzip cmake; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -69,9 +70,10 @@ while IFS= read -r path; do
   esac
 done <"$scratch/paths"
 awk '$1 !~ /^d/ {print $6}' "$scratch/contents" | sort >"$scratch/files"
-printf '%s\n' ./usr/bin/prask ./usr/share/man/man1/prask.1.gz >"$scratch/files.expected"
+printf '%s\n' ./usr/bin/prask ./usr/share/doc/prask/changelog.gz ./usr/share/doc/prask/copyright \
+  ./usr/share/man/man1/prask.1.gz >"$scratch/files.expected"
 if ! cmp -s "$scratch/files" "$scratch/files.expected"; then
-  fail "package files differ from the program and its manual page:"
+  fail "package files differ from the program, its manual page, copyright and changelog:"
   diff "$scratch/files.expected" "$scratch/files"
 fi
 
@@ -87,6 +89,23 @@ case $depends in
   *"libc6 (>="*) ;;
   *) fail "Depends '$depends' lacks a computed libc6 dependency" ;;
 esac
+
+# --- lintian: no error (warnings are shown, not counted). ---
+if command -v lintian >/dev/null 2>&1; then
+  if ! lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1; then
+    cat "$scratch/lintian.log"
+    fail "lintian reports errors on $deb"
+  elif [ -s "$scratch/lintian.log" ]; then
+    cat "$scratch/lintian.log"
+  fi
+elif [ "${CI:-}" = true ]; then
+  fail "lintian is not installed"
+else
+  echo "lintian not installed: not run (apt-get install lintian)"
+fi
+
+# True when the ELF file $1 still holds debug information.
+has_debug_info() { LC_ALL=C readelf -S "$1" 2>/dev/null | grep -q '\.debug_'; }
 
 # --- The unpacked program. ---
 root=$scratch/root
@@ -118,6 +137,8 @@ check_usage_run() {
 
 if [ -x "$prask" ]; then
   check_usage_run "$prask"
+  ! has_debug_info "$prask" || fail "the packaged prask is not stripped"
+  [ "$("$prask" --version 2>&1)" = "$banner" ] || fail "the packaged prask --version does not print the banner"
   # One real edit: the engine survives stripping and packaging.
   printf '[a]\r\nx=1\r\n' >"$scratch/t.ini"
   printf '+[a]x=2\n+[b]y=3\n' >"$scratch/t.cmd"
@@ -136,10 +157,21 @@ else
   fail "$page is missing"
 fi
 
-# --- Install rules with another prefix under DESTDIR. ---
+doc=$root/usr/share/doc/prask
+cmp -s "$doc/copyright" "$source_dir/packaging/copyright" || fail "the packaged copyright differs from packaging/copyright"
+if [ -f "$doc/changelog.gz" ]; then
+  gzip -dc "$doc/changelog.gz" | cmp -s - "$source_dir/packaging/changelog" ||
+    fail "the packaged changelog differs from packaging/changelog"
+else
+  fail "$doc/changelog.gz is missing"
+fi
+
+# --- Install rules with another prefix under DESTDIR, as make install runs them. ---
 stage=$scratch/stage
-if DESTDIR=$stage cmake --install "$build_dir" --prefix /opt/prask >"$scratch/install.log" 2>&1; then
+if DESTDIR=$stage cmake --install "$build_dir" --prefix /opt/prask --strip >"$scratch/install.log" 2>&1; then
   [ -x "$stage/opt/prask/bin/prask" ] || fail "install put no prask into PREFIX/bin"
+  ! has_debug_info "$stage/opt/prask/bin/prask" || fail "install put an unstripped prask into PREFIX/bin"
+  [ -f "$stage/opt/prask/share/doc/prask/copyright" ] || fail "install put no copyright into PREFIX/share/doc/prask"
   [ -f "$stage/opt/prask/share/man/man1/prask.1.gz" ] ||
     fail "install put no manual page into PREFIX/share/man/man1"
   outside=$(cd "$stage" && find . -type f ! -path './opt/prask/*')
