@@ -5,9 +5,9 @@
 # make format-check   check the C++ sources against .clang-format (clang-format 14)
 # make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
 # make bench  build Release in build-bench and time prask (BENCH_ARGS=--quick for a smoke run)
-# make install         install prask and its manual page under $(DESTDIR)$(PREFIX) (/usr/local)
+# make install         install prask (stripped), its manual page, copyright and changelog under $(DESTDIR)$(PREFIX) (/usr/local)
 # make package         build the Debian package in build-package/
-# make package-test    build the package and check it (dpkg -i/-r only as root with CI=true)
+# make package-test    build the package and check it, lintian included (dpkg -i/-r only as root with CI=true)
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -76,18 +76,18 @@ format-check:
 
 install:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS) --target prask prask_manpage $(QUIET)
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@cmake --build $(BUILD) -j$(JOBS) --target prask prask_manpage prask_changelog $(QUIET)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 # The tested optimised build (-O2; CPack strips the debug information), without
 # the tests; the package installs under /usr.
 package:
 	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPRASK_TESTS=OFF >/dev/null
-	@cmake --build $(PACKAGE_BUILD) -j$(JOBS) --target prask prask_manpage
+	@cmake --build $(PACKAGE_BUILD) -j$(JOBS) --target prask prask_manpage prask_changelog
 	cd $(PACKAGE_BUILD) && cpack -G DEB
 
 package-test: package
-	sh tests/package_test.sh $(PACKAGE_BUILD)
+	sh tests/e2e/package_test.sh $(PACKAGE_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)

@@ -1,6 +1,10 @@
 // The command line: options, file names and the choice of the mode.
 #include <unistd.h>
 
+#include <cctype>
+#include <set>
+#include <sstream>
+
 #include "gtest/gtest.h"
 #include "src/app/command_line.h"
 #include "src/app/help.h"
@@ -193,6 +197,56 @@ TEST_F(CommandLineTest, UsageNamesEveryModeOptionAndStatus) {
     EXPECT_NE(out.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(out.substr(out.size() - 14), "See prask(1).\n");
+}
+
+// The option words of a text: "/h, /?" gives /h and /?, "/v0-/v9" gives
+// /v0 and /v9, "/l=FILE" gives /l=.
+std::vector<std::string> OptionWords(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  auto flush = [&] {
+    if (word.size() > 1 && (word[0] == '/' || word.rfind("--", 0) == 0)) words.push_back(word);
+    word.clear();
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool dash_option = c == '-' && (word.empty() || word == "-");
+    if (c == '/' && !word.empty() && word.back() == '-') {
+      word.pop_back();
+      flush();
+    }
+    if (c == '/' || dash_option || (!word.empty() && (std::isalnum(static_cast<unsigned char>(c)) || c == '=' ||
+                                                      c == '?' || c == '!' || c == '-'))) {
+      word += c;
+      if (c == '=') flush();
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return words;
+}
+
+TEST_F(CommandLineTest, UsageAndManualPageNameTheSameOptions) {
+  RunCommandLine({"--help"});
+  std::set<std::string> usage;
+  std::istringstream lines(platform.console.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("  /", 0) != 0 && line.rfind("  --", 0) != 0) continue;
+    for (const std::string& word : OptionWords(line.substr(0, 14))) usage.insert(word);
+  }
+  // The options of the manual page: the tags of the OPTIONS section.
+  std::string page = ReadFileBytes(PRASK_SOURCE_DIR "/man/prask.1");
+  for (size_t at; (at = page.find("\\-")) != std::string::npos;) page.replace(at, 2, "-");
+  const size_t begin = page.find(".SH OPTIONS"), end = page.find(".SH", begin + 1);
+  std::set<std::string> manual;
+  std::istringstream section(page.substr(begin, end - begin));
+  for (std::string line, previous; std::getline(section, line); previous = line) {
+    if (previous != ".TP") continue;
+    for (const std::string& word : OptionWords(line)) manual.insert(word);
+  }
+  EXPECT_EQ(usage, manual);
+  EXPECT_TRUE(usage.count("--check") && usage.count("/l=") && usage.count("/?") && usage.count("/v9"));
 }
 
 TEST_F(CommandLineTest, OtherDoubleDashArgumentsAreTheOptionLetterDash) {
