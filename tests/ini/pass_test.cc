@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/forwarding_fs.h"
 #include "platform/text_lines.h"
 #include "src/ini/cmd_parser.h"
 #include "src/ini/command_store.h"
@@ -435,9 +436,9 @@ TEST_F(RewriteTest, AnOldBackupThatCannotBeDeletedEndsTheRun) {
 }
 
 // The real file system with faults on cue.
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
-  explicit FaultyFileSystem(FileSystem* real) : real_(real) {}
+  using ForwardingFileSystem::ForwardingFileSystem;
 
   bool fail_link = false;
   bool fail_copy = false;
@@ -447,9 +448,9 @@ class FaultyFileSystem : public FileSystem {
 
   Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
     if (path == fail_open) return Status::Error("Permission denied");
-    if (path != fail_read) return real_->OpenLines(path, reader);
+    if (path != fail_read) return target()->OpenLines(path, reader);
     std::string data;
-    Status status = real_->ReadAll(path, &data);
+    Status status = target()->ReadAll(path, &data);
     if (!status.ok) return status;
     auto given = std::make_shared<bool>(false);
     *reader = MakeLineReader([data, given](char* buffer, size_t size, Status* error) -> long {
@@ -464,39 +465,18 @@ class FaultyFileSystem : public FileSystem {
     });
     return Status::Ok();
   }
-  Status ReadAll(const std::string& path, std::string* data) override { return real_->ReadAll(path, data); }
-  Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
-    return real_->Create(path, mode, out);
-  }
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
     if (fail_begin) return Status::Error("Read-only file system");
-    return real_->BeginReplace(path, out);
+    return target()->BeginReplace(path, out);
   }
-  bool Exists(const std::string& path) override { return real_->Exists(path); }
-  bool IsDirectory(const std::string& path) override { return real_->IsDirectory(path); }
-  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
-    return real_->IsOnlyNameOf(name, path);
-  }
-  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
-    return real_->ListDirectory(dir, names);
-  }
-  Status Remove(const std::string& path) override { return real_->Remove(path); }
-  Status Rename(const std::string& from, const std::string& to) override { return real_->Rename(from, to); }
   Status Link(const std::string& from, const std::string& to) override {
     if (fail_link) return Status::Error("Operation not permitted");
-    return real_->Link(from, to);
+    return target()->Link(from, to);
   }
   Status Copy(const std::string& from, const std::string& to) override {
     if (fail_copy) return Status::Error("No space left on device");
-    return real_->Copy(from, to);
+    return target()->Copy(from, to);
   }
-  Status CreateTempFile(const std::string& dir, std::string* name) override { return real_->CreateTempFile(dir, name); }
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return real_->LockForRewrite(path, lock);
-  }
-
- private:
-  FileSystem* real_;
 };
 
 TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
@@ -522,7 +502,7 @@ TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
     SCOPED_TRACE(c.name);
     FaultyFileSystem faulty(PosixPlatform().fs);
     c.arm(faulty, Bak());
-    Platform p;
+    Platform p = Sys();
     p.fs = &faulty;
     ScopedPlatform installed(p);
     ::unlink(Bak().c_str());
@@ -542,7 +522,7 @@ TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
 TEST_F(RewriteTest, ALinkThatCannotBeMadeFallsBackToACopy) {
   FaultyFileSystem faulty(PosixPlatform().fs);
   faulty.fail_link = true;
-  Platform p;
+  Platform p = Sys();
   p.fs = &faulty;
   ScopedPlatform installed(p);
   dir_.Write("WIN.INI", old_ini_);

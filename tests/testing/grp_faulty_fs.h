@@ -1,5 +1,5 @@
 // A file system for the group converter tests that passes every call to the
-// real one, except the failures a test switches on. Install it after a
+// one in use, except the failures a test switches on. Install it after a
 // TestPlatform; it goes with its scope.
 #pragma once
 
@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/forwarding_fs.h"
 #include "platform/platform.h"
 
 namespace prask {
 
-class FaultyFileSystem : public FileSystem {
+class FaultyFileSystem : public ForwardingFileSystem {
  public:
-  FaultyFileSystem() : real_(Sys().fs), scoped_(MakePlatform(this)) {}
+  FaultyFileSystem() : ForwardingFileSystem(Sys().fs), scoped_(MakePlatform(this)) {}
 
   bool fail_writes = false;  // writes to created or replacing files fail
   bool fail_commit = false;  // a replacement's commit fails
@@ -22,46 +23,26 @@ class FaultyFileSystem : public FileSystem {
   int links = 0;   // Link calls
   int copies = 0;  // Copy calls
 
-  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
-    return real_->OpenLines(path, reader);
-  }
-  Status ReadAll(const std::string& path, std::string* data) override { return real_->ReadAll(path, data); }
   Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
     std::unique_ptr<OutputFile> real;
-    Status status = real_->Create(path, mode, &real);
+    Status status = target()->Create(path, mode, &real);
     if (status.ok) *out = std::make_unique<Output>(this, std::move(real));
     return status;
   }
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
     std::unique_ptr<Replacement> real;
-    Status status = real_->BeginReplace(path, &real);
+    Status status = target()->BeginReplace(path, &real);
     if (status.ok) *out = std::make_unique<Replacing>(this, std::move(real));
     return status;
   }
-  bool Exists(const std::string& path) override { return real_->Exists(path); }
-  bool IsDirectory(const std::string& path) override { return real_->IsDirectory(path); }
-  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
-    return real_->IsOnlyNameOf(name, path);
-  }
-  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
-    return real_->ListDirectory(dir, names);
-  }
-  Status Remove(const std::string& path) override { return real_->Remove(path); }
-  Status Rename(const std::string& from, const std::string& to) override { return real_->Rename(from, to); }
   Status Link(const std::string& from, const std::string& to) override {
     ++links;
     if (fail_link) return Status::Error("Operation not permitted");
-    return real_->Link(from, to);
+    return target()->Link(from, to);
   }
   Status Copy(const std::string& from, const std::string& to) override {
     ++copies;
-    return real_->Copy(from, to);
-  }
-  Status CreateTempFile(const std::string& dir, std::string* name) override {
-    return real_->CreateTempFile(dir, name);
-  }
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return real_->LockForRewrite(path, lock);
+    return target()->Copy(from, to);
   }
 
  private:
@@ -125,13 +106,13 @@ class FaultyFileSystem : public FileSystem {
     std::unique_ptr<Output> wrapper_;
   };
 
+  // The platform in use with this file system in it.
   static Platform MakePlatform(FileSystem* fs) {
-    Platform platform;
+    Platform platform = Sys();
     platform.fs = fs;
     return platform;
   }
 
-  FileSystem* real_;
   ScopedPlatform scoped_;
 };
 

@@ -1,0 +1,57 @@
+// A file system that passes every call on to another one: the base of file
+// systems that change only a few calls (a test's faults on cue, say), so
+// that each holds only what it changes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace prask {
+
+class ForwardingFileSystem : public FileSystem {
+ public:
+  // `target` must outlive this object.
+  explicit ForwardingFileSystem(FileSystem* target) : target_(target) {}
+
+  FileSystem* target() const { return target_; }
+
+  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
+    return target_->OpenLines(path, reader);
+  }
+  Status ReadAll(const std::string& path, std::string* data) override { return target_->ReadAll(path, data); }
+  Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
+    return target_->Create(path, mode, out);
+  }
+  Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
+    return target_->BeginReplace(path, out);
+  }
+  bool Exists(const std::string& path) override { return target_->Exists(path); }
+  bool IsDirectory(const std::string& path) override { return target_->IsDirectory(path); }
+  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
+    return target_->IsOnlyNameOf(name, path);
+  }
+  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+    return target_->ListDirectory(dir, names);
+  }
+  Status Remove(const std::string& path) override { return target_->Remove(path); }
+  Status Rename(const std::string& from, const std::string& to) override { return target_->Rename(from, to); }
+  Status Link(const std::string& from, const std::string& to) override { return target_->Link(from, to); }
+  Status Copy(const std::string& from, const std::string& to) override { return target_->Copy(from, to); }
+  Status CreateTempFile(const std::string& dir, std::string* name) override {
+    return target_->CreateTempFile(dir, name);
+  }
+  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return target_->LockForRewrite(path, lock);
+  }
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return target_->LockForEdit(path, lock);
+  }
+
+ private:
+  FileSystem* target_;
+};
+
+}  // namespace prask
