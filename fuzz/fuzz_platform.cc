@@ -64,6 +64,35 @@ ConfinedFileSystem& Confined() {
   return fs;
 }
 
+// The bindery FuzzRun describes.
+void FillBindery(FakeNwClient* nw) {
+  constexpr NwObjectId kFuzzId = 1;
+  constexpr NwObjectId kOtherId = 2;
+  nw->login = "FUZZ";
+  nw->names = {{kFuzzId, "FUZZ"}, {kOtherId, "OTHER"}};
+  auto object = [nw](const char* name, uint16_t type, std::vector<NwObjectId> members) {
+    FakeNwClient::Object added;
+    added.name = name;
+    added.type = type;
+    added.has_properties = type == kNwGroupType ? 1 : 0;
+    if (type == kNwGroupType) {
+      FakeNwClient::Property property;
+      property.ids = std::move(members);
+      added.properties.push_back(property);
+    }
+    nw->objects.push_back(added);
+  };
+  object("FUZZ", kNwUserType, {});
+  object("OTHER", kNwUserType, {});
+  object("ADMINS", kNwGroupType, {kFuzzId});
+  object("STAFF", kNwGroupType, {kOtherId});
+  object("EMPTY", kNwGroupType, {});
+  std::vector<NwObjectId> everyone = {kOtherId};
+  for (NwObjectId id = 100; id < 140; ++id) everyone.push_back(id);  // not in the bindery
+  everyone.push_back(kFuzzId);
+  object("EVERYONE", kNwGroupType, everyone);
+}
+
 }  // namespace
 
 std::optional<std::string> FuzzEnvironment::Get(std::string_view name) {
@@ -94,7 +123,9 @@ FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
     ::mkdir((root + "/tmp").c_str(), 0700);
     env.entries.emplace_back("TEMP", "tmp");
   }
-  nw.down = network_down;
+  FillBindery(&nw);
+  // The code of a connection that cannot be reached.
+  if (network_down) nw.unreachable = 0x8801;
   ResetLog();
   Platform platform;
   platform.fs = &Confined();

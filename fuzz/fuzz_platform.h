@@ -1,7 +1,7 @@
 // The platform every fuzz target runs prask on: real files, but only inside
 // a scratch folder of the process; a small fixed environment; a console that
-// discards what it is given; a fixed clock; and the built-in bindery of
-// FuzzNwClient. Nothing an input does can reach the rest of the system, and
+// discards what it is given; a fixed clock; and a small bindery in the
+// tests' FakeNwClient (see FuzzRun). Nothing an input does can reach the rest of the system, and
 // nothing of one input is left for the next.
 #pragma once
 
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz/confined_fs.h"
-#include "fuzz/fuzz_nwclient.h"
 #include "platform/platform.h"
+#include "tests/testing/fake_nwclient.h"
 
 namespace prask::fuzz {
 
@@ -55,6 +55,11 @@ constexpr long kFileSystemBudget = 4000;
 // scratch folder empty, the console empty and a fresh environment (USER=FUZZ, INI=A.INI,
 // CMD=A.CMD, GRP=A.GRP, GRI=A.GRI, ICM=B.ICM, EMPTY= and, with `temp_dir`,
 // TEMP=tmp, an existing sub-folder), allowed `budget` file-system calls.
+// The user FUZZ is logged in to the membership service, whose bindery holds
+// the users FUZZ and OTHER and the groups ADMINS (FUZZ), STAFF (OTHER),
+// EMPTY (no members) and EVERYONE, whose member set spans two segments,
+// names IDs that are not in the bindery and lists FUZZ last; with
+// `network_down` the service cannot be reached.
 // When it goes, the log is reset.
 class FuzzRun {
  public:
@@ -71,7 +76,7 @@ class FuzzRun {
   std::vector<std::string> Names() const;
 
   FuzzEnvironment env;
-  FuzzNwClient nw;
+  FakeNwClient nw;
   FuzzConsole console;
 
  private:

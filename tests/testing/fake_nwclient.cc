@@ -43,7 +43,8 @@ FakeNwClient::Object* FakeNwClient::Find(const char* name, uint16_t swapped_type
 
 NwCode FakeNwClient::NWCallsInit(void* reserved1, void* reserved2) {
   log.push_back(std::string("NWCallsInit") + (reserved1 == nullptr && reserved2 == nullptr ? " null" : " set"));
-  return Injected("NWCallsInit");
+  if (NwCode rc = Injected("NWCallsInit")) return rc;
+  return unreachable;
 }
 
 NwCode FakeNwClient::NWGetDefaultConnectionID(NwConnHandle* conn) {

@@ -1,6 +1,6 @@
-// An in-memory network client for the membership tests: a login name, a
-// bindery of objects with GROUP_MEMBERS properties, user names by ID, and
-// any call made to fail on cue.
+// An in-memory network client for the membership tests and the fuzz
+// targets: a login name, a bindery of objects with GROUP_MEMBERS
+// properties, user names by ID, and any call made to fail on cue.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,9 @@ class FakeNwClient : public NwClient {
   // "NWGetConnectionNumber", "NWGetConnectionInformation", "ScanObject",
   // "ScanProperty", "ReadPropertyValue", "NWGetObjectName".
   void Fail(const std::string& call, int nth, NwCode code) { failures_[{call, nth}] = code; }
+  // When not 0, every NWCallsInit fails with it: the service cannot be
+  // reached.
+  NwCode unreachable = 0;
 
   // One line per call, with what was passed.
   std::vector<std::string> log;
