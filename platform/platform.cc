@@ -1,7 +1,10 @@
 #include "platform/platform.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "platform/nwclient.h"
 #include "platform/posix.h"
 
 namespace prask {
@@ -36,15 +39,99 @@ Platform& Current() {
 
 Platform& Sys() { return Current(); }
 
+namespace {
+
+// The parts of a ScopedPlatform that its user left out. A test that
+// reaches one has touched the system without meaning to: it stops at once
+// and says which part it used.
+[[noreturn]] void NotInstalled(const char* part) {
+  std::fprintf(stderr, "the %s of the platform is used, but the ScopedPlatform in place did not install one\n", part);
+  std::abort();
+}
+
+class MissingFileSystem : public FileSystem {
+ public:
+  Status OpenLines(const std::string&, std::unique_ptr<LineReader>*) override { NotInstalled(kPart); }
+  Status ReadAll(const std::string&, std::string*) override { NotInstalled(kPart); }
+  Status Create(const std::string&, unsigned, std::unique_ptr<OutputFile>*) override { NotInstalled(kPart); }
+  Status BeginReplace(const std::string&, std::unique_ptr<Replacement>*) override { NotInstalled(kPart); }
+  bool Exists(const std::string&) override { NotInstalled(kPart); }
+  bool IsDirectory(const std::string&) override { NotInstalled(kPart); }
+  bool IsOnlyNameOf(const std::string&, const std::string&) override { NotInstalled(kPart); }
+  Status ListDirectory(const std::string&, std::vector<std::string>*) override { NotInstalled(kPart); }
+  Status Remove(const std::string&) override { NotInstalled(kPart); }
+  Status Rename(const std::string&, const std::string&) override { NotInstalled(kPart); }
+  Status Link(const std::string&, const std::string&) override { NotInstalled(kPart); }
+  Status Copy(const std::string&, const std::string&) override { NotInstalled(kPart); }
+  Status CreateTempFile(const std::string&, std::string*) override { NotInstalled(kPart); }
+  Status LockForRewrite(const std::string&, std::unique_ptr<FileLock>*) override { NotInstalled(kPart); }
+  Status LockForEdit(const std::string&, std::unique_ptr<FileLock>*) override { NotInstalled(kPart); }
+
+ private:
+  static constexpr const char* kPart = "file system";
+};
+
+class MissingEnvironment : public Environment {
+ public:
+  std::optional<std::string> Get(std::string_view) override { NotInstalled("environment"); }
+  bool Set(std::string_view, std::string_view) override { NotInstalled("environment"); }
+};
+
+class MissingConsole : public Console {
+ public:
+  void Out(std::string_view) override { NotInstalled("console"); }
+  void FlushOut() override { NotInstalled("console"); }
+  void Err(std::string_view) override { NotInstalled("console"); }
+  int ReadChar() override { NotInstalled("console"); }
+};
+
+class MissingClock : public Clock {
+ public:
+  std::string LocalTimeText() override { NotInstalled("clock"); }
+};
+
+class MissingNwClient : public NwClient {
+ public:
+  NwCode NWCallsInit(void*, void*) override { NotInstalled(kPart); }
+  NwCode NWGetDefaultConnectionID(NwConnHandle*) override { NotInstalled(kPart); }
+  NwCode NWGetConnectionNumber(NwConnHandle, uint16_t*) override { NotInstalled(kPart); }
+  NwCode NWGetConnectionInformation(NwConnHandle, uint16_t, char*, uint16_t*, NwObjectId*, uint8_t*) override {
+    NotInstalled(kPart);
+  }
+  uint16_t SwapBytes(uint16_t) override { NotInstalled(kPart); }
+  NwCode ScanObject(NwConnHandle, const char*, uint16_t, NwObjectId*, char*, uint16_t*, uint8_t*, uint8_t*,
+                    uint8_t*) override {
+    NotInstalled(kPart);
+  }
+  NwCode ScanProperty(NwConnHandle, const char*, uint16_t, const char*, uint32_t*, char*, uint8_t*, uint8_t*,
+                      uint8_t*, uint8_t*) override {
+    NotInstalled(kPart);
+  }
+  NwCode ReadPropertyValue(NwConnHandle, const char*, uint16_t, const char*, uint32_t, uint8_t*, uint8_t*,
+                           uint8_t*) override {
+    NotInstalled(kPart);
+  }
+  NwCode NWGetObjectName(NwConnHandle, NwObjectId, char*, uint16_t*) override { NotInstalled(kPart); }
+
+ private:
+  static constexpr const char* kPart = "membership service";
+};
+
+}  // namespace
+
 ScopedPlatform::ScopedPlatform(const Platform& platform) : previous_(Current()) {
-  Platform merged = platform;
-  // Parts a test leaves out stay as they were.
-  if (merged.fs == nullptr) merged.fs = previous_.fs;
-  if (merged.env == nullptr) merged.env = previous_.env;
-  if (merged.console == nullptr) merged.console = previous_.console;
-  if (merged.clock == nullptr) merged.clock = previous_.clock;
-  if (merged.nw == nullptr) merged.nw = previous_.nw;
-  Current() = merged;
+  static MissingFileSystem missing_fs;
+  static MissingEnvironment missing_env;
+  static MissingConsole missing_console;
+  static MissingClock missing_clock;
+  static MissingNwClient missing_nw;
+  Platform installed = platform;
+  if (installed.fs == nullptr) installed.fs = &missing_fs;
+  if (installed.env == nullptr) installed.env = &missing_env;
+  if (installed.console == nullptr) installed.console = &missing_console;
+  if (installed.clock == nullptr) installed.clock = &missing_clock;
+  if (installed.nw == nullptr) installed.nw = &missing_nw;
+  Current() = installed;
 }
 
 ScopedPlatform::~ScopedPlatform() { Current() = previous_; }

@@ -186,7 +186,11 @@ Platform& Sys();
 // The real POSIX platform.
 Platform& PosixPlatform();
 
-// Installs `platform` for its lifetime (tests).
+// Installs `platform` for its lifetime (tests, and runs that try what they
+// would change). A part left null is not the real one: using it prints
+// which part was used and aborts, so that a test cannot reach the system
+// unawares. To keep a part of the platform in use, copy Sys() and change
+// the parts to replace.
 class ScopedPlatform {
  public:
   explicit ScopedPlatform(const Platform& platform);

@@ -378,9 +378,7 @@ TEST_F(IcmBatchTest, WorkstationSetupBatch) {
     admins.properties.push_back(members);
     nw.objects.push_back(admins);
     nw.names[100] = "FRED";
-    Platform with_nw;
-    with_nw.nw = &nw;
-    ScopedPlatform installed(with_nw);
+    ScopedPlatform installed(WithNw(&nw));
     platform_.env.entries() = {{"USER", c.login}, {"TEMP", dir.path()}};
     platform_.console.err.clear();
 

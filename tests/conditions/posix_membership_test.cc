@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/nwclient.h"
+#include "tests/testing/fake_nwclient.h"
 #include "platform/platform.h"
 #include "src/conditions/membership.h"
 #include "src/base/exit.h"
@@ -48,7 +49,8 @@ std::string RunChildChecks() {
   std::string report;
   const char* groups = std::getenv(kGroupsVar);
   for (const std::string& group : SplitOn(groups != nullptr ? groups : "", ',')) {
-    TestPlatform platform;  // the real client stays in place
+    TestPlatform platform;
+    ScopedPlatform real_client(WithNw(PosixPlatform().nw));
     RunOptions options;
     options.Verbose = 9;
     std::string result;

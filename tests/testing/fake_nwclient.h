@@ -84,7 +84,7 @@ class FakeNwClient : public NwClient {
 
 // A platform that differs from the current one only in its membership client.
 inline Platform WithNw(NwClient* nw) {
-  Platform p;
+  Platform p = Sys();
   p.nw = nw;
   return p;
 }

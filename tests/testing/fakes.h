@@ -72,8 +72,9 @@ class ScratchDir {
 std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
-// A test's platform: real files, fake environment, console and clock; the
-// log and both command lists start and end empty. Install it in a fixture.
+// A test's platform: real files, fake environment, console and clock, and
+// no membership service (a test that needs one installs a FakeNwClient with
+// WithNw); the log starts and ends empty. Install it in a fixture.
 class TestPlatform {
  public:
   TestPlatform();
