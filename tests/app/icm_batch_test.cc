@@ -11,6 +11,7 @@
 #include "src/base/exit.h"
 #include "tests/testing/fake_nwclient.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 namespace {
@@ -90,12 +91,6 @@ class IcmBatchTest : public ::testing::Test {
     platform_.console.err.clear();
     RunIcmFile(options, dir_.File(name), 0);
     return platform_.console.err;
-  }
-
-  static RunOptions Verbosity(int verbose) {
-    RunOptions options;
-    options.Verbose = verbose;
-    return options;
   }
 
   TestPlatform platform_;

@@ -9,6 +9,7 @@
 #include "src/base/text.h"
 #include "tests/testing/fake_nwclient.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 namespace {
@@ -34,12 +35,6 @@ class EvalTest : public ::testing::Test {
     nw_.names = {{0x501, "FRED"}};
   }
 
-  RunOptions Verbose(int level) {
-    RunOptions options;
-    options.Verbose = level;
-    return options;
-  }
-
   // $D in a line stands for the scratch folder, $U for it upper-cased.
   std::string Place(const std::string& text) {
     return ReplaceAll(ReplaceAll(text, "$D", dir_.path()), "$U", UpperCase(dir_.path()));
@@ -51,7 +46,7 @@ class EvalTest : public ::testing::Test {
       SCOPED_TRACE(line);
       platform_.console.err.clear();
       size_t pos = 0;
-      EXPECT_EQ(EvalCondition(Verbose(9), line, &pos), row.holds);
+      EXPECT_EQ(EvalCondition(Verbosity(9), line, &pos), row.holds);
       EXPECT_EQ(platform_.console.err, Place(row.messages));
       ASSERT_LE(pos, line.size());
       EXPECT_EQ(line.substr(pos), row.rest);
@@ -169,7 +164,7 @@ TEST_F(EvalTest, MessagesFollowTheirLevels) {
     SCOPED_TRACE(row.line + " at " + std::to_string(row.verbosity));
     platform_.console.err.clear();
     size_t pos = 0;
-    EvalCondition(Verbose(row.verbosity), row.line, &pos);
+    EvalCondition(Verbosity(row.verbosity), row.line, &pos);
     EXPECT_EQ(!platform_.console.err.empty(), row.shown) << platform_.console.err;
   }
 }
@@ -196,7 +191,7 @@ TEST_F(EvalTest, MembershipConditionsAskForTheGroup) {
     platform_.console.err.clear();
     nw_.log.clear();
     size_t pos = 0;
-    EXPECT_EQ(EvalCondition(Verbose(9), row.line, &pos), row.holds);
+    EXPECT_EQ(EvalCondition(Verbosity(9), row.line, &pos), row.holds);
     EXPECT_EQ(row.line.substr(pos), row.rest);
     std::string err = platform_.console.err;
     EXPECT_EQ(err.substr(0, err.find('\n')), row.first_message);

@@ -8,15 +8,10 @@
 #include "src/ini/cmd_parser.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/ini_edit.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 namespace {
-
-RunOptions Verbosity(int level) {
-  RunOptions options;
-  options.Verbose = level;
-  return options;
-}
 
 class FlushTest : public ::testing::Test {
  protected:

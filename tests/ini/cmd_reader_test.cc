@@ -10,6 +10,7 @@
 #include "tests/testing/fake_nwclient.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/command_dump.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 namespace {
@@ -28,17 +29,11 @@ class ReaderTest : public ::testing::Test {
     nw_.names = {{0x501, "FRED"}};
   }
 
-  RunOptions Verbose(int level) {
-    RunOptions options;
-    options.Verbose = level;
-    return options;
-  }
-
   // Writes `text` ($D standing for the scratch folder) as a CMD file, reads
   // it and returns the stored commands as the dump shows them.
   Rows Read(const std::string& text, int verbosity = 0) {
     dir_.Write("x.cmd", ReplaceAll(text, "$D", dir_.path()));
-    std::optional<CommandSet> commands = ReadCmdFile(Verbose(verbosity), CmdName());
+    std::optional<CommandSet> commands = ReadCmdFile(Verbosity(verbosity), CmdName());
     EXPECT_TRUE(commands.has_value());
     last_ = commands.value_or(CommandSet());
     return DumpedCommands(platform_.console, last_);
@@ -154,7 +149,7 @@ TEST_F(ReaderTest, LineReadingRules) {
     dir_.Write("x.cmd", row.bytes);
     platform_.console.err.clear();
     bool cut_short = !row.cut_short;
-    std::optional<CommandSet> commands = ReadCmdFile(Verbose(3), CmdName(), &cut_short);
+    std::optional<CommandSet> commands = ReadCmdFile(Verbosity(3), CmdName(), &cut_short);
     ASSERT_TRUE(commands.has_value());
     EXPECT_EQ(cut_short, row.cut_short);
     EXPECT_EQ(platform_.console.err, "") << "too long lines end the reading silently";
@@ -171,11 +166,11 @@ TEST_F(ReaderTest, EveryFileStartsAfresh) {
 
 TEST_F(ReaderTest, FileThatCannotBeOpened) {
   std::string missing = dir_.File("missing.cmd");
-  EXPECT_FALSE(ReadCmdFile(Verbose(9), missing));
+  EXPECT_FALSE(ReadCmdFile(Verbosity(9), missing));
   EXPECT_EQ(platform_.console.err, "Can't open CMD-File: " + missing + "\n");
   platform_.console.err.clear();
-  EXPECT_FALSE(ReadCmdFile(Verbose(0), missing));
-  EXPECT_FALSE(ReadCmdFile(Verbose(1), dir_.path()));  // a folder
+  EXPECT_FALSE(ReadCmdFile(Verbosity(0), missing));
+  EXPECT_FALSE(ReadCmdFile(Verbosity(1), dir_.path()));  // a folder
   EXPECT_EQ(platform_.console.err, "Can't open CMD-File: " + dir_.path() + "\n");
 }
 
@@ -183,10 +178,10 @@ TEST_F(ReaderTest, FileThatCannotBeReadToItsEnd) {
   // Reading a process's own memory from address 0 fails with an I/O error
   // once the file is open.
   const std::string unreadable = "/proc/self/mem";
-  EXPECT_FALSE(ReadCmdFile(Verbose(9), unreadable));
+  EXPECT_FALSE(ReadCmdFile(Verbosity(9), unreadable));
   EXPECT_EQ(platform_.console.err, "Can't read CMD-File: " + unreadable + "\nProblem: Input/output error\n");
   platform_.console.err.clear();
-  EXPECT_FALSE(ReadCmdFile(Verbose(0), unreadable));
+  EXPECT_FALSE(ReadCmdFile(Verbosity(0), unreadable));
   EXPECT_EQ(platform_.console.err, "");
 }
 
@@ -308,11 +303,11 @@ TEST_F(ReaderTest, EveryCommandCharacterBlockAndPrefix) {
       "IFEXISTFILE $D/PRESENT.INI +[file]exists=1\n"
       "IFNEXISTFILE $D/PRESENT.INI +[file]notexists=1\n",
       "$D", dir_.path()));
-  std::optional<CommandSet> commands = ReadCmdFile(Verbose(0), dir_.File("every.cmd"));
+  std::optional<CommandSet> commands = ReadCmdFile(Verbosity(0), dir_.File("every.cmd"));
   ASSERT_TRUE(commands.has_value());
   platform_.console.err.clear();
-  DumpCommands(Verbose(9), *commands);
-  DumpReplaces(Verbose(9), *commands);
+  DumpCommands(Verbosity(9), *commands);
+  DumpReplaces(Verbosity(9), *commands);
   EXPECT_EQ(platform_.console.err,
             "-----BEGIN OF DUMP OF COMMANDS---------------\n"
             "Command-CMD  1 : 17 DoAllways\n"

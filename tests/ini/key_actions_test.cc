@@ -12,15 +12,10 @@
 #include "src/base/exit.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/ini_edit.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 namespace {
-
-RunOptions Verbosity(int level) {
-  RunOptions options;
-  options.Verbose = level;
-  return options;
-}
 
 TEST(SplitKeyLineTest, CutsAtTheFirstEqualSign) {
   struct Case {

@@ -25,15 +25,10 @@
 #include "tests/testing/fakes.h"
 #include "tests/testing/ini_edit.h"
 #include "tests/testing/processes.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 namespace {
-
-RunOptions Verbosity(int level) {
-  RunOptions options;
-  options.Verbose = level;
-  return options;
-}
 
 // The part of `messages` from the first line that starts with `label` on.
 std::string From(const std::string& messages, const std::string& label) {
