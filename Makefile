@@ -8,6 +8,8 @@
 # make install         install prask (stripped), its manual page, copyright and changelog under $(DESTDIR)$(PREFIX) (/usr/local)
 # make package         build the Debian package in build-package/
 # make package-test    build the package and check it, lintian included (dpkg -i/-r only as root with CI=true)
+# make collection      build the Ansible collection (build-collection/prask-prask-*.tar.gz)
+# make collection-test build the package and the collection, run the playbooks on 20 local hosts
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -19,11 +21,12 @@ BENCH_ARGS ?=
 PREFIX     ?= /usr/local
 DESTDIR    ?=
 PACKAGE_BUILD ?= build-package
+COLLECTION_BUILD ?= build-collection
 
 # The make that CMake runs prints no "Entering directory" lines.
 QUIET := -- --no-print-directory
 
-.PHONY: all build test test-plain test-asan test-tsan run bench fuzz format-check install package package-test clean
+.PHONY: all build test test-plain test-asan test-tsan run bench fuzz format-check install package package-test collection collection-test clean
 
 all: build
 
@@ -89,5 +92,15 @@ package:
 package-test: package
 	sh tests/e2e/package_test.sh $(PACKAGE_BUILD)
 
+collection:
+	@rm -f $(COLLECTION_BUILD)/prask-prask-*.tar.gz
+	ansible-galaxy collection build ansible --output-path $(COLLECTION_BUILD)
+
+# The collection installed from its tarball, the prask of the package unpacked.
+collection-test: package collection
+	python3 tests/ansible/prask_output_test.py
+	python3 tests/ansible/fleet_test.py --collection $(COLLECTION_BUILD)/prask-prask-*.tar.gz \
+	  --deb $(PACKAGE_BUILD)/prask_*.deb
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(COLLECTION_BUILD)
