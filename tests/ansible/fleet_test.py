@@ -15,7 +15,7 @@ of its own holding copies of the examples. The runs, in order:
   readme    the playbook of the README (without its install step);
 plus ansible-doc of every module.
 
-Usage: fleet_test.py --collection TARBALL (--deb FILE | --prask BINARY)
+Usage: fleet_test.py --collection TARBALL (--deb FILE | --prask BINARY) [--keep]
 Exit status 0 when every check holds, 1 otherwise.
 """
 
@@ -171,7 +171,7 @@ def check_preview(fleet):
         if not check(r is not None, 'preview: %s has results' % host):
             continue
         for task in ('edit', 'group', 'icm'):
-            check(r[task]['changed'] and r[task]['rc'] == 5,
+            check(r[task]['changed'] and r[task]['msg'].startswith('would change: '),
                   'preview: %s %s would change: %s' % (host, task, r[task]))
         check(not r['get']['found'], 'preview: %s get does not see the previewed value' % host)
         win = os.path.join(fleet.folder(host), 'WIN.INI')
@@ -192,7 +192,7 @@ def check_first(fleet):
         if not check(r is not None, 'first: %s has results' % host):
             continue
         for task in ('edit', 'group', 'icm'):
-            check(r[task]['changed'] and r[task]['rc'] == 0 and 'diff' not in r[task],
+            check(r[task]['changed'] and r[task]['msg'].startswith('changed: ') and 'diff' not in r[task],
                   'first: %s %s changed: %s' % (host, task, r[task]))
         folder = fleet.folder(host)
         check(r['edit']['backup_file'] == os.path.join(folder, 'WIN.bak'),
@@ -296,6 +296,7 @@ def main():
     prask = parser.add_mutually_exclusive_group(required=True)
     prask.add_argument('--deb')
     prask.add_argument('--prask')
+    parser.add_argument('--keep', action='store_true', help='keep the scratch folder')
     options = parser.parse_args()
 
     scratch = tempfile.mkdtemp(prefix='prask-fleet-')
@@ -332,7 +333,10 @@ def main():
             sys.stdout.flush()
             step(fleet)
     finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+        if options.keep:
+            print('scratch folder kept: ' + scratch)
+        else:
+            shutil.rmtree(scratch, ignore_errors=True)
     if failures:
         print('%d check(s) failed' % len(failures))
         return 1

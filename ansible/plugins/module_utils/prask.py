@@ -207,7 +207,8 @@ class Prask(object):
                 files, diff, other = parse_output(stdout)
                 self.fail(status, stdout, stderr, changed=bool(files), files=files)
         files, diff, other = parse_output(stdout)
-        result = dict(changed=bool(files), files=files, rc=status,
+        # No "rc" here: Ansible takes a non-zero one (5 of a preview) for a failure.
+        result = dict(changed=bool(files), files=files,
                       messages=message_lines(stderr, other),
                       msg=('%s: %s' % ('would change' if check else 'changed', ', '.join(files))
                            if files else 'OK'))

@@ -161,8 +161,8 @@ path:
   type: str
   sample: /srv/win/WIN.INI
 rc:
-  description: prask's exit status (5 in check mode when the file would change).
-  returned: always
+  description: prask's exit status.
+  returned: on failure
   type: int
 backup_file:
   description: prask's backup of the file.

@@ -75,8 +75,8 @@ changed:
   returned: always
   type: bool
 rc:
-  description: prask's exit status (0 found, 5 not found).
-  returned: always
+  description: prask's exit status.
+  returned: on failure
   type: int
 '''
 
@@ -106,10 +106,9 @@ def main():
     if status == STATUS_FOUND:
         # The value ends with one LF; anything before it is the value's own.
         value = stdout[:-1] if stdout.endswith(b'\n') else stdout
-        module.exit_json(changed=False, found=True, value=value.decode('utf-8', 'replace'),
-                         rc=status, path=path)
+        module.exit_json(changed=False, found=True, value=value.decode('utf-8', 'replace'))
     if status == STATUS_NOT_FOUND:
-        module.exit_json(changed=False, found=False, value=None, rc=status, path=path)
+        module.exit_json(changed=False, found=False, value=None)
     prask.fail(status, stdout, stderr, changed=False)
 
 

@@ -105,8 +105,8 @@ messages:
   type: list
   elements: str
 rc:
-  description: prask's exit status (5 in check mode when some file would change).
-  returned: always
+  description: prask's exit status.
+  returned: on failure
   type: int
 diff:
   description: prask's unified diffs, as C(prepared) text.
