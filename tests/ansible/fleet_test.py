@@ -132,13 +132,13 @@ class Fleet:
             subprocess.run([self.prask, '/!'] + args, cwd=folder, env=env, check=True)
         return folder
 
-    def playbook(self, name, *options, limit='fleet'):
+    def playbook(self, name, *options, limit='fleet', env=None):
         args = ['ansible-playbook', '-i', self.inventory, '-l', limit,
                 '-e', 'results_dir=%s examples=%s' % (self.results, EXAMPLES)]
         args += list(options) + [name]
         for old in glob.glob(os.path.join(self.results, '*.json')):
             os.unlink(old)
-        return run(args, self.env, cwd=HERE)
+        return run(args, dict(self.env, **(env or {})), cwd=HERE)
 
     def result(self, host):
         path = os.path.join(self.results, host + '.json')
@@ -185,8 +185,12 @@ def check_preview(fleet):
 
 
 def check_first(fleet):
-    rc, out = fleet.playbook('fleet.yml')
+    # Ansible keeps its temporary folders, so that what the modules leave in
+    # them shows: the command lines given in the tasks must be gone.
+    rc, out = fleet.playbook('fleet.yml', env={'ANSIBLE_KEEP_REMOTE_FILES': '1'})
     check(rc == 0, 'the first run succeeds (status %d):\n%s' % (rc, out))
+    kept = glob.glob(os.path.join(fleet.env['ANSIBLE_REMOTE_TMP'], '**', 'prask-*'), recursive=True)
+    check(not kept, 'first: the private CMD and ICM files are removed: %s' % kept[:3])
     for host in FLEET:
         r = fleet.result(host)
         if not check(r is not None, 'first: %s has results' % host):
@@ -210,7 +214,7 @@ def check_first(fleet):
             with open(os.path.join(folder, name), 'rb') as got, \
                     open(os.path.join(expected, name), 'rb') as want:
                 check(got.read() == want.read(), 'first: %s %s is what prask makes' % (host, name))
-        left = set(os.listdir(folder)) - set(os.listdir(expected)) - {'FLEET.CMD'}
+        left = set(os.listdir(folder)) - set(os.listdir(expected))
         check(not left, 'first: %s holds no other files: %s' % (host, sorted(left)))
 
 
