@@ -240,7 +240,11 @@ class OverlayFileSystem : public PreviewFileSystem {
     std::vector<FileChange> changes;
     for (const WrittenFiles::File& file : written_.files()) {
       if (!file.listed) continue;
-      const Entry& entry = entries_[file.key];
+      // A replacement begun but never committed (discarded, or its content
+      // came out the same) changed nothing.
+      auto found = entries_.find(file.key);
+      if (found == entries_.end()) continue;
+      const Entry& entry = found->second;
       std::optional<std::string> after;
       if (entry.data) after = *entry.data;
       std::optional<std::string> before = ContentOf(base_, file.name);

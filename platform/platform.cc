@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,35 @@ Status Status::FromErrno(int err) { return Error(std::strerror(err)); }
 Status WriteLine(OutputFile& out, std::string_view text) {
   Status status = out.Write(text);
   if (!status.ok) return status;
-  return out.Write("\r\n");
+  return out.Write(out.LineEnd());
+}
+
+namespace {
+
+// The bytes of a whole file, held in memory.
+class StringByteReader : public ByteReader {
+ public:
+  explicit StringByteReader(std::string data) : data_(std::move(data)) {}
+  Status Read(char* buffer, size_t size, size_t* count) override {
+    *count = std::min(size, data_.size() - pos_);
+    std::memcpy(buffer, data_.data() + pos_, *count);
+    pos_ += *count;
+    return Status::Ok();
+  }
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+Status FileSystem::OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) {
+  std::string data;
+  Status read = ReadAll(path, &data);
+  if (!read.ok) return read;
+  *reader = std::make_unique<StringByteReader>(std::move(data));
+  return Status::Ok();
 }
 
 Platform& PosixPlatform() {

@@ -55,6 +55,15 @@ class LineReader {
   std::string view_line_;  // what the ReadLineView of a reader without one of its own views
 };
 
+// A file read as the bytes it holds, a block at a time.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  // Stores up to `size` of the next bytes in `buffer` and their count in
+  // *count; a count of 0 means the end of the file.
+  virtual Status Read(char* buffer, size_t size, size_t* count) = 0;
+};
+
 // A file open for writing. Writes are buffered; Flush hands them to the
 // system. The first failure sticks: later calls return it again.
 class OutputFile {
@@ -64,13 +73,18 @@ class OutputFile {
   virtual Status Flush() = 0;
   // Flushes and closes; further writes fail.
   virtual Status Close() = 0;
+  // The line end WriteLine gives the lines of this file: CR LF, as every
+  // file prask writes has, unless the file says otherwise (an INI file that
+  // keeps its LF line ends).
+  virtual std::string_view LineEnd() const { return "\r\n"; }
 };
 
-// Writes `text` and the CR LF line end of the files prask writes.
+// Writes `text` and the line end of `out`.
 Status WriteLine(OutputFile& out, std::string_view text);
 
 // The new content of an existing (or new) file, written to a temporary file
-// in the target's directory. Commit flushes it to disk, gives it the target's
+// in the target's directory, named after the target: `.NAME.prask-` and
+// digits for a target NAME (see FileSystem::RemoveLeftovers). Commit flushes it to disk, gives it the target's
 // permission bits (and its owner and group, as far as the process may give
 // them) and renames it over the target, so that the target holds
 // either its complete old or its complete new content at every moment. When
@@ -97,6 +111,10 @@ class FileSystem {
   virtual Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) = 0;
   // Reads the whole file as bytes.
   virtual Status ReadAll(const std::string& path, std::string* data) = 0;
+  // Opens `path` to be read as bytes, as they are, however large. The
+  // default holds the whole file in memory (through ReadAll); a file system
+  // that can, streams it.
+  virtual Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader);
   // Creates `path` for writing, emptying an existing file; a new file gets
   // `mode` less the umask.
   virtual Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) = 0;
@@ -106,6 +124,10 @@ class FileSystem {
   virtual bool Exists(const std::string& path) = 0;
   // True when `path` names an existing directory.
   virtual bool IsDirectory(const std::string& path) = 0;
+  // True when anything stands under the name `path`: a file, a directory or
+  // a symbolic link, also one that leads nowhere. The default asks Exists,
+  // which misses a link that leads nowhere.
+  virtual bool NameTaken(const std::string& path) { return Exists(path); }
   // True when the name `name` is the only name of the file that `path`
   // leads to (through symbolic links, say), so that removing `name` would
   // remove that file. False when either does not exist.
@@ -128,6 +150,14 @@ class FileSystem {
   // in the directory of `path` (the directory of the file a symbolic link
   // names). The lock goes with the object, or with the process.
   virtual Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  // Removes the temporary files that replacements of `path` (the file a
+  // symbolic link names) left behind when their run was stopped before
+  // committing or discarding them: `.NAME.prask-` and digits beside it, not
+  // those of other targets. Call it only while holding LockForRewrite of
+  // `path`: every run that replaces a file holds that lock from
+  // BeginReplace until its replacement is committed or gone, so no file of
+  // a live run is among them. The default removes nothing.
+  virtual void RemoveLeftovers(const std::string& /*path*/) {}
   // Waits for the exclusive advisory lock that guards an edit of the file
   // `path` as a whole (reading it, changing it, writing it back), also when
   // it is written back through a Replacement: the lock is granted on the
@@ -161,6 +191,9 @@ class Console {
   virtual void Err(std::string_view text) = 0;  // written at once
   // Reads one byte of standard input; -1 at its end.
   virtual int ReadChar() = 0;
+  // True when standard input and standard output are both a terminal, so
+  // that someone reads what is written and can answer. The default is false.
+  virtual bool Interactive() { return false; }
 };
 
 class Clock {

@@ -58,6 +58,7 @@ class PosixConsole : public Console {
     int c = std::getchar();
     return c == EOF ? -1 : c;
   }
+  bool Interactive() override { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 };
 
 class PosixClock : public Clock {

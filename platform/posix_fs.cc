@@ -150,6 +150,43 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash + 1);
 }
 
+// The temporary file of a replacement of `target` is `.NAME.prask-` and
+// digits beside it, so that a leftover tells which file it was meant for.
+constexpr char kReplacementInfix[] = ".prask-";
+
+std::string ReplacementPrefix(const std::string& target) {
+  std::string dir = DirectoryOf(target);
+  return dir + "." + target.substr(dir.size()) + kReplacementInfix;
+}
+
+// True when `name` is `prefix` followed by one digit or more and nothing else.
+bool IsPrefixAndDigits(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (name[i] < '0' || name[i] > '9') return false;
+  }
+  return true;
+}
+
+class FdByteReader : public ByteReader {
+ public:
+  explicit FdByteReader(int fd) : fd_(fd) {}
+  ~FdByteReader() override { ::close(fd_); }
+  Status Read(char* buffer, size_t size, size_t* count) override {
+    for (;;) {
+      ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) {
+        *count = static_cast<size_t>(n);
+        return Status::Ok();
+      }
+      if (errno != EINTR) return Status::FromErrno(errno);
+    }
+  }
+
+ private:
+  int fd_;
+};
+
 // Opens a new file exclusively under `prefix` followed by a unique suffix.
 Status CreateExclusive(const std::string& prefix, unsigned mode, std::string* name, int* fd_out) {
   static unsigned counter = 0;
@@ -296,6 +333,13 @@ class PosixFileSystem : public FileSystem {
     return Status::Ok();
   }
 
+  Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::FromErrno(errno);
+    *reader = std::make_unique<FdByteReader>(fd);
+    return Status::Ok();
+  }
+
   Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) return Status::FromErrno(errno);
@@ -305,10 +349,9 @@ class PosixFileSystem : public FileSystem {
 
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
     std::string target = ResolveLinks(path);
-    std::string dir = DirectoryOf(target);
     std::string temp;
     int fd = -1;
-    Status status = CreateExclusive(dir + ".prask-", 0600, &temp, &fd);
+    Status status = CreateExclusive(ReplacementPrefix(target), 0600, &temp, &fd);
     if (!status.ok) return status;
     *out = std::make_unique<PosixReplacement>(target, temp, fd);
     return Status::Ok();
@@ -322,6 +365,11 @@ class PosixFileSystem : public FileSystem {
   bool IsDirectory(const std::string& path) override {
     struct stat st;
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool NameTaken(const std::string& path) override {
+    struct stat st;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
   }
 
   bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
@@ -413,6 +461,17 @@ class PosixFileSystem : public FileSystem {
     if (!locked.ok) return locked;
     *lock = std::make_unique<PosixFileLock>(fd);
     return Status::Ok();
+  }
+
+  void RemoveLeftovers(const std::string& path) override {
+    const std::string target = ResolveLinks(path);
+    const std::string dir = DirectoryOf(target);
+    const std::string prefix = ReplacementPrefix(target).substr(dir.size());
+    std::vector<std::string> names;
+    if (!ListDirectory(dir, &names).ok) return;
+    for (const std::string& name : names) {
+      if (IsPrefixAndDigits(name, prefix)) ::unlink((dir + name).c_str());
+    }
   }
 
   Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {

@@ -222,7 +222,9 @@ void ShowHelp() {
     console.Out("\n");
     console.FlushOut();
     // One character satisfies a pause; at the end of input nothing waits.
-    console.ReadChar();
+    // Only someone at a terminal can answer it: into a pipe or a file the
+    // pages go on at once, and the input is left to whoever reads it.
+    if (console.Interactive()) console.ReadChar();
   }
 }
 

@@ -10,8 +10,10 @@
 #include "src/base/log.h"
 #include "src/ini/cmd_reader.h"
 #include "src/ini/command_store.h"
+#include "src/ini/old_content.h"
 #include "src/ini/pass.h"
 #include "src/ini/search.h"
+#include "src/ini/writer.h"
 
 namespace prask {
 namespace {
@@ -31,6 +33,9 @@ constexpr const char* kInFile = "InFile :";
 constexpr const char* kOutFile = "OutFile:";
 constexpr const char* kDeletingNewBackup = "Deleting new backupfile: ";
 constexpr const char* kBackupKept = "Backupfile kept: ";
+constexpr const char* kNotText = "Not a text file, not edited: ";
+constexpr const char* kBackupNameInUse = "Backupname in use, no backup made: ";
+constexpr const char* kUnchanged = "INI file unchanged: ";
 constexpr const char* kBackupExtension = ".bak";
 
 void ReportFailure(const RunOptions& options, const char* label, const std::string& name, const Status& status) {
@@ -53,16 +58,42 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
   // through, so neither edit is lost. Where the system gives no lock, the
   // edit goes on unguarded, as it would without one.
   std::unique_ptr<FileLock> lock;
-  fs.LockForRewrite(ini, &lock);
+  const bool locked = fs.LockForRewrite(ini, &lock).ok && lock != nullptr;
+  // With the lock held, no other run is writing a new content of this file:
+  // a temporary file of it is what a stopped run left.
+  if (locked) fs.RemoveLeftovers(ini);
   const bool ini_present = fs.Exists(ini);
   if (!ini_present && options.CreateIni == 0) {
     ReportFailure(options, kRenameFailed, backup, Status::FromErrno(ENOENT));
     return false;
   }
+  // What the old bytes are decides before anything is written: binary data
+  // is not edited, and a file of LF line ends keeps them.
+  OldText old_text;
+  if (ini_present) {
+    Status scanned = ScanOldText(fs, ini, &old_text);
+    if (!scanned.ok) {
+      ReportFailure(options, kReadFailed, ini, scanned);
+      return false;
+    }
+    if (old_text.HasNul) {
+      LogMsg(options.Verbose, 1, kNotText, ini);
+      return false;
+    }
+  }
+  const std::string_view line_end = old_text.HasLf && !old_text.HasCr ? kLf : kCrLf;
+
   // A file whose own name is its backup name (X.bak), or that is reached
   // through a symbolic link of that name, gets no backup: making one would
   // first delete the file itself.
-  const bool make_backup = ini_present && backup != ini && !fs.IsOnlyNameOf(backup, ini);
+  const bool own_backup_name = backup == ini || fs.IsOnlyNameOf(backup, ini);
+  // Without /b the backup only lives while the edit runs, and the rewrite is
+  // atomic without it: whatever stands under its name already is not the
+  // run's to delete. /n needs the backup, as the old content is not read.
+  const bool backup_name_in_use = ini_present && !own_backup_name && options.Backup == 0 &&
+                                  options.CreateIni == 0 && fs.NameTaken(backup);
+  const bool make_backup = ini_present && !own_backup_name && !backup_name_in_use;
+  if (backup_name_in_use) LogMsg(options.Verbose, 5, kBackupNameInUse, backup);
   if (make_backup) {
     if (fs.Exists(backup)) {
       LogMsg(options.Verbose, 5, kDeletingBackup, backup);
@@ -88,29 +119,41 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
     ReportFailure(options, kWriteFailed, ini, begun);
     return false;
   }
-  LogMsg(options.Verbose, 5, kInFile, backup);
+  const std::string& old_name = make_backup ? backup : ini;
+  LogMsg(options.Verbose, 5, kInFile, backup_name_in_use ? ini : backup);
   LogMsg(options.Verbose, 5, kOutFile, ini);
   std::unique_ptr<LineReader> old_lines;
   if (options.CreateIni == 0) {
-    const std::string& old_name = make_backup ? backup : ini;
     Status opened = fs.OpenLines(old_name, &old_lines);
     if (!opened.ok) {
       ReportFailure(options, kReadFailed, old_name, opened);
       return false;
     }
   }
+  // The new content is compared with the old as it is written; a file that
+  // comes out the same is left as it is (its inode, times and links).
+  std::unique_ptr<ByteReader> old_bytes;
+  if (ini_present && !fs.OpenBytes(ini, &old_bytes).ok) old_bytes.reset();
+  std::unique_ptr<ComparingOutput> comparing;
+  if (old_bytes != nullptr) comparing = std::make_unique<ComparingOutput>(replacement->out(), std::move(old_bytes));
+  OutputFile& out = comparing != nullptr ? static_cast<OutputFile&>(*comparing) : replacement->out();
   // An internal error in the pass unwinds from here: the replacement goes
   // uncommitted, which discards the new content, and the backup stays.
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(options.Verbose), std::move(commands));
-  Status read = IniPass(options, *search, old_lines.get(), replacement->out());
+  Status read = IniPass(options, *search, old_lines.get(), out, line_end);
   if (!read.ok) {
-    ReportFailure(options, kReadFailed, make_backup ? backup : ini, read);
+    ReportFailure(options, kReadFailed, old_name, read);
     return false;
   }
-  Status committed = replacement->Commit();
-  if (!committed.ok) {
-    ReportFailure(options, kWriteFailed, ini, committed);
-    return false;
+  const bool unchanged = comparing != nullptr && comparing->Same();
+  if (unchanged) {
+    replacement.reset();
+  } else {
+    Status committed = replacement->Commit();
+    if (!committed.ok) {
+      ReportFailure(options, kWriteFailed, ini, committed);
+      return false;
+    }
   }
   if (options.Backup == 0 && make_backup) {
     if (options.CreateIni != 0) {
@@ -121,6 +164,7 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
       fs.Remove(backup);
     }
   }
+  if (unchanged) LogMsg(options.Verbose, 5, kUnchanged, ini);
   return true;
 }
 

@@ -139,8 +139,9 @@ class Pass {
 
 }  // namespace
 
-Status IniPass(const RunOptions& options, CommandSearch& search, LineReader* in, OutputFile& out) {
-  IniWriter writer(out);
+Status IniPass(const RunOptions& options, CommandSearch& search, LineReader* in, OutputFile& out,
+               std::string_view line_end) {
+  IniWriter writer(out, line_end);
   Pass pass(options, writer, search);
   // One line in memory at a time: the line where the reader holds it, or
   // where the search keeps it once a replacement changed it.

@@ -31,7 +31,9 @@ class CommandSearch;
 // additions at the section ends and the end. A byte-order mark at the
 // start of the old content is written back first. Returns the reader's status:
 // when reading failed, the output is incomplete and must not be used.
-// Failures of `out` stick in it and are left to its owner.
-Status IniPass(const RunOptions& options, CommandSearch& search, LineReader* in, OutputFile& out);
+// Failures of `out` stick in it and are left to its owner. Every line
+// written ends in `line_end` (kCrLf or kLf of src/ini/writer.h).
+Status IniPass(const RunOptions& options, CommandSearch& search, LineReader* in, OutputFile& out,
+               std::string_view line_end = "\r\n");
 
 }  // namespace prask

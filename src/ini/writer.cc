@@ -9,7 +9,8 @@ constexpr size_t kBlockSize = 1 << 17;
 
 }  // namespace
 
-IniWriter::IniWriter(OutputFile& file) : file_(file), buffer_(kBlockSize) {}
+IniWriter::IniWriter(OutputFile& file, std::string_view line_end)
+    : file_(file), crlf_(line_end == kCrLf), buffer_(kBlockSize) {}
 
 // An internal error unwinds through here: what was written up to it still
 // reaches the file, as it did without the writer.
@@ -36,7 +37,7 @@ Status IniWriter::Flush() {
 
 void IniWriter::Spill(std::string_view text) {
   Write(text);
-  Write("\r\n");
+  Write(LineEnd());
 }
 
 }  // namespace prask

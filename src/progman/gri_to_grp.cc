@@ -43,6 +43,9 @@ constexpr char kNoMemoryForImage[] = "Not enough memory to create GRP file\n";
 constexpr char kTooLargeHead[] = "GRP file too large, not written <";
 constexpr char kCantCreateOutHead[] = "Can't create outfile <";
 constexpr char kWriteFailed[] = "Write file failed: ";
+constexpr char kNotTextHead[] = "GRI file is not a text file <";
+constexpr char kNotGroupHead[] = "Not a group file, not replaced <";
+constexpr char kUnchanged[] = "GRP file unchanged: ";
 constexpr char kProblem[] = "Problem: ";
 
 constexpr int kExitNoMemory = 1;
@@ -345,7 +348,15 @@ bool CompileGri(const RunOptions& options, const std::string& grp, const std::st
   try {
     std::vector<std::string> lines;
     std::string line;
-    while (reader->ReadLine(&line)) lines.push_back(line);
+    while (reader->ReadLine(&line)) {
+      // A NUL byte is no part of a text: the file is binary (a group file
+      // named in the wrong place, say) and makes no group.
+      if (line.find('\0') != std::string::npos) {
+        console.Out(kNotTextHead + gri + kNameTail);
+        return false;
+      }
+      lines.push_back(line);
+    }
     // A text cut short by a read error would make a group that lost items.
     read_ok = reader->status().ok;
     if (read_ok) read_status = ReadGriLines(lines, options.SwapHeader != 0, &group, &messages);
@@ -369,10 +380,20 @@ bool CompileGri(const RunOptions& options, const std::string& grp, const std::st
   // The file being replaced lends its icon images; one that cannot be read
   // lends none.
   std::string replaced;
+  bool read_replaced = false;
   try {
-    if (!Sys().fs->ReadAll(grp, &replaced).ok) replaced.clear();
+    read_replaced = Sys().fs->ReadAll(grp, &replaced).ok;
+    if (!read_replaced) replaced.clear();
   } catch (const std::bad_alloc&) {
     replaced = std::string();
+    read_replaced = false;
+  }
+  // A file of another kind under the group file's name (the GRI text, with
+  // the names swapped) is not given up, unless /o asks to overwrite it.
+  if (options.Overwrite == 0 && !replaced.empty() &&
+      replaced.compare(0, kGrpIdentifierSize, kGrpIdentifier, kGrpIdentifierSize) != 0) {
+    console.Out(kNotGroupHead + grp + kNameTail);
+    return false;
   }
   std::string image;
   switch (BuildGrpImage(group, &image, replaced)) {
@@ -396,6 +417,14 @@ bool CompileGri(const RunOptions& options, const std::string& grp, const std::st
       return false;
     }
   }
+  if (read_replaced && image == replaced) {
+    LogMsg(options.Verbose, 5, kUnchanged, grp);
+    return true;
+  }
+  // Held until the new file is in place: a run that holds it knows that a
+  // temporary file of the group file is a stopped run's leftover.
+  std::unique_ptr<FileLock> rewrite_lock;
+  if (Sys().fs->LockForRewrite(grp, &rewrite_lock).ok && rewrite_lock != nullptr) Sys().fs->RemoveLeftovers(grp);
   std::unique_ptr<Replacement> replacement;
   if (!Sys().fs->BeginReplace(grp, &replacement).ok) {
     console.Out(kCantCreateOutHead + grp + kNameTail);

@@ -203,8 +203,13 @@ bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::
 
   // The text is written beside the GRI file and put in its place in one
   // step, so a run stopped at any moment leaves the old or the whole new
-  // text. The output comes first, as designed: an input that cannot be read
-  // still leaves an empty GRI file.
+  // text. The output is made first, so its failure is reported first; but
+  // when the input cannot be read, or is no group file, the new text is
+  // discarded and the GRI file keeps what it held. The rewrite lock of its
+  // folder is held until then: a temporary file of the GRI file that a run
+  // holding it finds is a stopped run's leftover.
+  std::unique_ptr<FileLock> rewrite_lock;
+  if (Sys().fs->LockForRewrite(gri, &rewrite_lock).ok && rewrite_lock != nullptr) Sys().fs->RemoveLeftovers(gri);
   std::unique_ptr<Replacement> out;
   if (Sys().fs->IsDirectory(gri) || !Sys().fs->BeginReplace(gri, &out).ok) {
     LogMsg(options.Verbose, 1, kCantCreateOutput, gri);
@@ -212,18 +217,15 @@ bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::
   }
   if (!read.ok) {
     console.Out(kCantOpenInputHead + grp + kCantOpenInputTail);
-    out->Commit();
     return false;
   }
   GrpGroup group;
   switch (ReadGrpGroup(data, &group)) {
     case GrpReadResult::kShortHeader:
       console.Out(kHeaderReadError);
-      out->Commit();
       return false;
     case GrpReadResult::kNotGroupFile:
       console.Out(kInvalidGrpFile);
-      out->Commit();
       return false;
     case GrpReadResult::kOk:
       break;

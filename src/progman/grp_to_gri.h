@@ -68,7 +68,9 @@ std::vector<std::string> FormatGriUndated(const GrpGroup& group, std::string_vie
 // Writes the GRI text of the group file `grp` to `gri`, which holds its old
 // or its whole new content at every moment (it is replaced as INI files
 // are). Failures are reported as the converter's texts on standard output;
-// returns false when any failure was reported.
+// returns false when any failure was reported. A GRP file that cannot be
+// read, or whose header is short or not a group file's, leaves `gri` as it
+// was (no file is created).
 bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::string& gri);
 
 }  // namespace prask

@@ -288,13 +288,17 @@ TEST_F(CommandLineTest, HelpShowsBannerAndPagesWhateverElseIsGiven) {
   EXPECT_FALSE(dir.Exists("a.bak"));
 }
 
-TEST(Help, PausesReadOneCharacterEach) {
-  TestPlatform platform;
-  platform.console.input = "abc\nxyz";
-  ShowHelp();
-  EXPECT_EQ(platform.console.input_pos, 6u) << "six pauses";
-  // Output is flushed before every pause reads.
-  EXPECT_GE(platform.console.out_flushes, 6);
+TEST(Help, PausesReadOneCharacterEachOnATerminalOnly) {
+  for (bool interactive : {true, false}) {
+    SCOPED_TRACE(interactive);
+    TestPlatform platform;
+    platform.console.interactive = interactive;
+    platform.console.input = "abc\nxyz";
+    ShowHelp();
+    EXPECT_EQ(platform.console.input_pos, interactive ? 6u : 0u) << "six pauses, or none";
+    // Output is flushed before every pause reads.
+    EXPECT_GE(platform.console.out_flushes, 6);
+  }
 }
 
 TEST(Help, GoldenTextHasItsOddities) {

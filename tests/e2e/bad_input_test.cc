@@ -2,6 +2,7 @@
 // messages, the exit status) and that everything else in the folder stays
 // exactly as it was.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
@@ -27,9 +28,11 @@ struct Row {
   std::string err;
   std::string out;
   Files changed;  // files the run creates or rewrites, with their new bytes
+  bool as_root = true;  // false: the row shows nothing when run as root
 };
 
 const char kIni[] = "[a]\r\nk=0\r\n";
+const char kGri[] = "; a GRI text\r\n[Group Info]\r\nPRGName=Main\r\n[Item]\r\nCommand=A.EXE\r\n";
 const char kAddK1[] = "+[a]k=1\n";
 
 std::string GroupWithSlotOutsideTheFile() {
@@ -52,12 +55,53 @@ std::string GroupNamedWrongly() {
   return image;
 }
 
+// The first bytes of an executable: NUL bytes, and a 0x1A that would end
+// a text's data.
+std::string Executable() {
+  std::string bytes("\x7F" "ELF\x02\x01\x01", 7);
+  bytes += std::string(9, '\0') + "\x03\0\x3E\0[a]\nk=0\n\x1A" + std::string(40, '\xEE') + "\n[b]\n";
+  return bytes;
+}
+
+// "[a]\r\nk=0\r\n" in UTF-16LE with its byte-order mark.
+std::string Utf16Ini() {
+  std::string bytes = "\xFF\xFE";
+  for (char c : std::string(kIni)) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
 std::string TooLargeGri() {
   std::string gri = "[Group Info]\r\nPRGName=Large\r\n";
   for (int i = 0; i < 150; ++i) {
     gri += "[" + std::string(96, 't') + std::to_string(1000 + i) + "]\r\nCommand=" + std::string(100, 'c') + "\r\n";
   }
   return gri;
+}
+
+// The inode and the modification time of a file.
+struct FileStamp {
+  ino_t inode;
+  long long mtime_ns;
+  bool operator==(const FileStamp& other) const { return inode == other.inode && mtime_ns == other.mtime_ns; }
+};
+
+// The stamps of the regular files in `dir` and its sub-folders, by their
+// paths relative to `dir`.
+std::map<std::string, FileStamp> Stamps(const std::string& dir, const std::string& prefix = "") {
+  std::map<std::string, FileStamp> stamps;
+  for (const std::string& name : NamesIn(dir)) {
+    struct stat st;
+    if (::lstat((dir + "/" + name).c_str(), &st) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      for (const auto& entry : Stamps(dir + "/" + name, prefix + name + "/")) stamps.insert(entry);
+    } else if (S_ISREG(st.st_mode)) {
+      stamps[prefix + name] = {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+  }
+  return stamps;
 }
 
 TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
@@ -118,7 +162,7 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
        kExitNotDone,
        "",
        "Inputfile error reading GRP Header\n",
-       {{"G.GRI", ""}}},
+       {}},
       {"GRP file shorter than its header, edited",
        {{"G.GRP", group.substr(0, 33)}, {"G.CMD", "+[Item 0]IconNr=2\n"}, {"tmp/", ""}},
        {"/!", "/v1", "/g", "G.GRP", "G.CMD"},
@@ -196,6 +240,79 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
        "Wrong number of parameters for GRP-CMD-file\n",
        "",
        {}},
+      {"decompile of a missing GRP file over a GRI file",
+       {{"keep.gri", kGri}},
+       {"/!", "/v1", "/d", "nosuch.grp", "keep.gri"},
+       kExitNotDone,
+       "",
+       "Can't open inputfile <nosuch.grp>\n",
+       {}},
+      {"decompile with the names swapped",
+       {{"MAIN.GRP", group}, {"MAIN.GRI", kGri}},
+       {"/!", "/v1", "/d", "MAIN.GRI", "MAIN.GRP"},
+       kExitNotDone,
+       "",
+       "Invalid GRP file\n",
+       {}},
+      {"compile with the names swapped",
+       {{"MAIN.GRP", group}, {"MAIN.GRI", kGri}},
+       {"/!", "/v1", "/c", "MAIN.GRI", "MAIN.GRP"},
+       kExitNotDone,
+       "",
+       "GRI file is not a text file <MAIN.GRP>\n",
+       {}},
+      {"compile over a file that is not a group file",
+       {{"NOTES.TXT", "my notes\n"}, {"MAIN.GRI", kGri}},
+       {"/!", "/v1", "/c", "NOTES.TXT", "MAIN.GRI"},
+       kExitNotDone,
+       "",
+       "Not a group file, not replaced <NOTES.TXT>\n",
+       {}},
+      {"a binary file as INI file",
+       {{"BIN.INI", Executable()}, {"SETUP.CMD", kAddK1}},
+       {"/!", "/v1", "/b", "BIN.INI", "SETUP.CMD"},
+       kExitNotDone,
+       "Not a text file, not edited: BIN.INI\n",
+       "",
+       {}},
+      {"a UTF-16 INI file",
+       {{"WIDE.INI", Utf16Ini()}, {"SETUP.CMD", kAddK1}},
+       {"/!", "/v1", "WIDE.INI", "SETUP.CMD"},
+       kExitNotDone,
+       "Not a text file, not edited: WIDE.INI\n",
+       "",
+       {}},
+      {"a file of the backup name, without /b",
+       {{"WIN.INI", kIni}, {"SETUP.CMD", kAddK1}, {"WIN.bak", "precious\n"}},
+       {"/!", "/v5", "WIN.INI", "SETUP.CMD"},
+       0,
+       "INI-Scan  : WIN.INI\nCMD-Scan  : SETUP.CMD\nCMD-File  : +[a]k=1\nCMD-File  : SETUP.CMD\n"
+       "Backupname in use, no backup made: WIN.bak\nInFile :WIN.INI\nOutFile:WIN.INI\n",
+       "",
+       {{"WIN.INI", "[a]\r\nk=1\r\n"}}},
+      {"an INI file of LF line ends",
+       {{"smb.conf", "[global]\n  workgroup = HOME\n\n[share]\n  path = /srv\n"}, {"SETUP.CMD", "+[share]read only=no\n"}},
+       {"/!", "/v1", "smb.conf", "SETUP.CMD"},
+       0,
+       "",
+       "",
+       {{"smb.conf", "[global]\n  workgroup = HOME\n\n[share]\n  path = /srv\nread only=no\n"}}},
+      {"a CMD file that changes nothing",
+       {{"WIN.INI", kIni}, {"SETUP.CMD", "+[a]k=0\n-[a]none\n"}},
+       {"/!", "/v5", "WIN.INI", "SETUP.CMD"},
+       0,
+       "INI-Scan  : WIN.INI\nCMD-Scan  : SETUP.CMD\nCMD-File  : +[a]k=0\nCMD-File  : -[a]none\n"
+       "CMD-File  : SETUP.CMD\nRename to :WIN.bak\nInFile :WIN.bak\nOutFile:WIN.INI\nINI file unchanged: WIN.INI\n",
+       "",
+       {}},
+      {"an INI file in a folder that cannot be written",
+       {{"ro/", ""}, {"ro/WIN.INI", kIni}, {"SETUP.CMD", kAddK1}},
+       {"/!", "/v1", "ro/WIN.INI", "SETUP.CMD"},
+       kExitNotDone,
+       "Rename file failed: ro/WIN.bak\nProblem: Permission denied\n",
+       "",
+       {},
+       false},
       {"internal error",
        {{"WIN.INI", "[a]\r\n=x\r\n"}, {"SETUP.CMD", "@[a]\n"}},
        {"/!", "WIN.INI", "SETUP.CMD"},
@@ -204,8 +321,10 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
        "",
        {{"WIN.bak", "[a]\r\n=x\r\n"}}},
   };
+  const bool root = ::geteuid() == 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    if (root && !row.as_root) continue;  // root may write any folder
     ScratchDir dir;
     for (const auto& [name, bytes] : row.files) {
       if (!name.empty() && name.back() == '/') {
@@ -214,8 +333,15 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
         dir.Write(name, bytes);
       }
     }
+    if (!row.as_root) {
+      ASSERT_EQ(::chmod(dir.File("ro").c_str(), 0555), 0);
+    }
     std::map<std::string, std::string> expected = FolderSnapshot(dir.path());
     for (const auto& [name, bytes] : row.changed) expected[name] = bytes;
+    // Every file the run does not rewrite keeps its inode and its time, not
+    // only its bytes: it was not replaced by a copy of itself.
+    std::map<std::string, FileStamp> stamps = Stamps(dir.path());
+    for (const auto& [name, bytes] : row.changed) stamps.erase(name);
     ChildSetup setup;
     setup.cwd = dir.path();
     setup.env = {"TEMP=" + dir.File("tmp"), "TMP="};
@@ -224,6 +350,11 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
     EXPECT_EQ(err, row.err);
     EXPECT_EQ(out, row.out);
     EXPECT_EQ(FolderSnapshot(dir.path()), expected);
+    std::map<std::string, FileStamp> after = Stamps(dir.path());
+    for (const auto& [name, stamp] : stamps) {
+      EXPECT_TRUE(after.count(name) != 0 && after.at(name) == stamp) << name << " was replaced";
+    }
+    if (!row.as_root) ::chmod(dir.File("ro").c_str(), 0755);
   }
 }
 

@@ -26,7 +26,8 @@
 namespace prask {
 namespace {
 
-// Killed runs whose leftovers are kept for the last, complete run to meet.
+// Killed runs whose leftovers are kept for the last, complete run to meet
+// (the runs in between remove those of their own target).
 constexpr size_t kLeftoversKept = 2;
 
 // The calls the preload library counts, by the names it takes.
@@ -71,7 +72,8 @@ std::string WithoutDate(const std::string& gri) {
 }
 
 // The leftovers of killed runs: all are checked; the newest few are kept so
-// that a later run meets them, the others removed to spare the disk.
+// that a later run meets them, the others removed to spare the disk. A
+// later run that rewrites the same file removes its temporary files itself.
 class Leftovers {
  public:
   // Returns false when `path` was added before (a kept file of an earlier run).
@@ -83,6 +85,8 @@ class Leftovers {
   }
   // Removes all but the newest few; called once a run's files were checked.
   void Prune() {
+    kept_.erase(std::remove_if(kept_.begin(), kept_.end(), [](const std::string& path) { return !Exists(path); }),
+                kept_.end());
     while (kept_.size() > kLeftoversKept) {
       ::unlink(kept_.front().c_str());
       kept_.pop_front();
@@ -97,6 +101,11 @@ class Leftovers {
   int seen() const { return seen_; }
 
  private:
+  static bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+  }
+
   std::deque<std::string> kept_;
   int seen_ = 0;
 };
@@ -111,7 +120,7 @@ struct Campaign {
   std::string backup;                                          // the backup the run may leave ("": none)
   bool temp_folder;   // TEMP names the sub-folder tmp, where a GRP edit keeps its own files
   bool dated;         // the target is a GRI text with the time of its making
-  bool stale_backup;  // a killed run's backup stays for the next runs to meet
+  bool stale_backup;  // a killed run's backup stays for the next runs to meet (with /b, which replaces it)
 };
 
 std::vector<Campaign> Campaigns() {
@@ -128,7 +137,9 @@ std::vector<Campaign> Campaigns() {
   auto group_200 = [] { return SampleGroup(200); };
   auto group_20 = [] { return SampleGroup(20); };
   return {
-      {"IniEdit", {"/!", "WIN.INI", "SETUP.CMD"}, ini_cmd, "WIN.INI", ini, "WIN.bak", false, false, true},
+      // Without /b a killed run's backup would stay (it is not the next run's
+      // to delete), and the next run would make none.
+      {"IniEdit", {"/!", "WIN.INI", "SETUP.CMD"}, ini_cmd, "WIN.INI", ini, "WIN.bak", false, false, false},
       {"IniEditWithBackup",
        {"/!", "WIN.INI", "SETUP.CMD", "/b"},
        ini_cmd,
@@ -307,18 +318,25 @@ TEST_P(KillDuringRewrite, TheFileIsAlwaysItsWholeOldOrWholeNewContent) {
   RecordProperty("kills", kills);
   RecordProperty("kills_mid_write", mid_write_);
 
-  // A later run ignores what killed runs left and replaces an old backup.
+  // A later run removes the temporary files that killed runs left of its
+  // own target, and leaves every other file of theirs as it was.
   ASSERT_GT(leftovers_.seen(), 0);
+  leftovers_.Prune();
   const std::map<std::string, std::string> left = leftovers_.Contents();
   ASSERT_EQ(RunToEnd(campaign_.args, setup_), 0);
   EXPECT_TRUE(Normal(dir_.Read(campaign_.target)) == new_bytes_);
-  if (campaign_.stale_backup && std::find(campaign_.args.begin(), campaign_.args.end(), "/b") == campaign_.args.end()) {
-    EXPECT_FALSE(dir_.Exists(campaign_.backup));
-  }
   for (const std::string& input : inputs_) {
     EXPECT_TRUE(dir_.Read(input) == campaign_.inputs().at(input)) << input << " changed";
   }
-  EXPECT_TRUE(leftovers_.Contents() == left) << "the leftovers of killed runs stay as they were";
+  const std::string own_temp = dir_.File("." + campaign_.target + ".prask-");
+  for (const auto& [path, bytes] : left) {
+    struct stat st;
+    if (path.compare(0, own_temp.size(), own_temp) == 0) {
+      EXPECT_NE(::lstat(path.c_str(), &st), 0) << path << " of a killed run was not removed";
+    } else {
+      EXPECT_TRUE(::lstat(path.c_str(), &st) == 0 && Slurp(path) == bytes) << path << " of a killed run changed";
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Campaigns, KillDuringRewrite, ::testing::Range<size_t>(0, Campaigns().size()),

@@ -31,7 +31,8 @@ TEST(WriteFailure, IniEditKeepsTheIniFileAndItsBackup) {
   } rows[] = {
       {"without /b", {"/!", "/v1", "WIN.INI", "SETUP.CMD"}, false},
       {"with /b", {"/!", "/v1", "/b", "WIN.INI", "SETUP.CMD"}, false},
-      {"over an older backup", {"/!", "/v1", "WIN.INI", "SETUP.CMD"}, true},
+      {"over an older backup, which stays", {"/!", "/v1", "WIN.INI", "SETUP.CMD"}, true},
+      {"over an older backup, with /b", {"/!", "/v1", "/b", "WIN.INI", "SETUP.CMD"}, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -48,7 +49,10 @@ TEST(WriteFailure, IniEditKeepsTheIniFileAndItsBackup) {
     EXPECT_EQ(err, std::string("Write file failed: WIN.INI") + kTooLarge);
     EXPECT_EQ(out, "");
     EXPECT_TRUE(dir.Read("WIN.INI") == ini);
-    EXPECT_TRUE(dir.Read("WIN.bak") == ini) << "the backup holds the content the edit read";
+    // Without /b an older file of the backup name is not the run's to replace.
+    const bool kept_older = row.older_backup && row.args[2] != "/b";
+    EXPECT_TRUE(dir.Read("WIN.bak") == (kept_older ? "an older backup" : ini))
+        << "the backup holds the content the edit read";
     EXPECT_EQ(NamesIn(dir.path()), Names({"SETUP.CMD", "WIN.INI", "WIN.bak"}));
   }
 }

@@ -120,7 +120,12 @@ TEST_F(CorpusTest, AddingOneKeyLeavesEverythingElseToThePassRules) {
     ASSERT_EQ(RunIniEdit(options, dir.File(name), dir.File("PROBE.CMD")), IniEditResult::kEdited);
 
     std::string expected = original.compare(0, 3, kByteOrderMark) == 0 ? kByteOrderMark : "";
-    for (const std::string& line : ExpectedLines(lines, section, kProbeKey)) expected += line + "\r\n";
+    // A file of LF line ends keeps them; any CR gives CR LF everywhere.
+    const std::string data = original.substr(0, original.find('\x1A'));
+    const bool lf_only = data.find('\n') != std::string::npos && data.find('\r') == std::string::npos;
+    for (const std::string& line : ExpectedLines(lines, section, kProbeKey)) {
+      expected += line + (lf_only ? "\n" : "\r\n");
+    }
     EXPECT_EQ(dir.Read(name), expected) << "section " << section;
     EXPECT_EQ(ReadFileBytes(BackupName(dir.File(name))), original);
     EXPECT_EQ(platform_.console.err, "");

@@ -212,21 +212,33 @@ TEST_F(RewriteTest, TheTypicalRunKeepsTheBackupWithB) {
                             "\nOutFile:" + Ini() + "\n");
 }
 
-TEST_F(RewriteTest, WithoutBNoBackupIsLeftAndAnOldOneIsGone) {
+TEST_F(RewriteTest, WithoutBNoBackupIsLeftAndAnOlderFileOfItsNameStays) {
   dir_.Write("WIN.INI", old_ini_);
-  dir_.Write("WIN.bak", "an older backup");
   EXPECT_EQ(Run(cmd_, Verbosity(9)), IniEditResult::kEdited);
   EXPECT_EQ(dir_.Read("WIN.INI"), new_ini_);
   EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI"}));
-  std::string tail = From(Messages(), "Backupname is: ");
-  std::vector<std::string> lines = SplitTextLines(tail);
+  std::vector<std::string> lines = SplitTextLines(From(Messages(), "Backupname is: "));
   ASSERT_GE(lines.size(), 6u) << Messages();
-  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 5),
-            (std::vector<std::string>{"Backupname is: " + Bak(), "Deleting Backupfile: " + Bak(), "Rename to :" + Bak(),
-                                      "InFile :" + Bak(), "OutFile:" + Ini()}));
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{"Backupname is: " + Bak(), "Rename to :" + Bak(), "InFile :" + Bak(),
+                                      "OutFile:" + Ini()}));
   EXPECT_EQ(lines.back(), "Deleting new backupfile: " + Bak());
   // The dumps come before the rewrite.
   EXPECT_LT(Messages().find("-----END OF DUMP OF REPLACES-----"), Messages().find("Backupname is: "));
+
+  // Whatever stands under the backup name already is not the edit's own.
+  dir_.Write("WIN.INI", old_ini_);
+  dir_.Write("WIN.bak", "an older backup");
+  platform_.console.err.clear();
+  EXPECT_EQ(Run(cmd_, Verbosity(9)), IniEditResult::kEdited);
+  EXPECT_EQ(dir_.Read("WIN.INI"), new_ini_);
+  EXPECT_EQ(dir_.Read("WIN.bak"), "an older backup");
+  lines = SplitTextLines(From(Messages(), "Backupname is: "));
+  ASSERT_GE(lines.size(), 4u) << Messages();
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{"Backupname is: " + Bak(), "Backupname in use, no backup made: " + Bak(),
+                                      "InFile :" + Ini(), "OutFile:" + Ini()}));
+  EXPECT_EQ(Messages().find("backupfile"), std::string::npos) << Messages();
 }
 
 TEST_F(RewriteTest, WithBAnOldBackupIsReplacedByTheOriginalBytes) {
@@ -304,12 +316,10 @@ TEST_F(RewriteTest, ABackupLeftAsASecondNameIsMadeAgain) {
     options.Backup = backup;
     EXPECT_EQ(Run(cmd_, options), IniEditResult::kEdited);
     EXPECT_EQ(dir_.Read("WIN.INI"), new_ini_);
-    if (backup) {
-      EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
-      EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
-    } else {
-      EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI"}));
-    }
+    // With /b the backup is made again; without, the second name is not
+    // the edit's to remove and keeps the old content.
+    EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
   }
 }
 
@@ -423,7 +433,9 @@ TEST_F(RewriteTest, AnInternalErrorLeavesTheIniFileAsItWas) {
 TEST_F(RewriteTest, AnOldBackupThatCannotBeDeletedEndsTheRun) {
   dir_.Write("WIN.INI", old_ini_);
   ASSERT_EQ(::mkdir(Bak().c_str(), 0755), 0);
-  EXPECT_EQ(Run(cmd_, Verbosity(5)), IniEditResult::kFailed);
+  RunOptions options = Verbosity(5);
+  options.Backup = 1;
+  EXPECT_EQ(Run(cmd_, options), IniEditResult::kFailed);
   EXPECT_EQ(dir_.Read("WIN.INI"), old_ini_);
   EXPECT_EQ(From(Messages(), "Deleting Backupfile: "),
             "Deleting Backupfile: " + Bak() + "\nRemovefile failed: " + Bak() + "\nProblem: Is a directory\n");

@@ -1,6 +1,7 @@
 #include "src/progman/gri_to_grp.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -784,13 +785,75 @@ TEST_F(CompileTest, RoundTripThroughTheGroupFileGivesTheSameText) {
 TEST_F(CompileTest, WritesTheImageAndPrintsTheTextMessages) {
   const std::string text = "[Group Info]\r\nDisplay=SW_BOGUS\r\nColor=1\r\n[Item]\r\nCommand=A.EXE\r\nSize=3\r\n";
   dir_.Write("G.GRI", text);
-  dir_.Write("G.GRP", "old group file");
+  dir_.Write("G.GRP", "PMCC old group file");
   EXPECT_TRUE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
   EXPECT_EQ(platform_.console.out,
             "Invalid Display=<SW_BOGUS> in header\nInvalid key found in header <Color>\n"
             "Invalid key found in Icon <Size>\n");
   EXPECT_EQ(dir_.Read("G.GRP"), ImageOf(text));
   EXPECT_EQ(DirNames(), (std::vector<std::string>{"G.GRI", "G.GRP"}));
+}
+
+// What stands under the group file's name decides whether it is replaced:
+// a text (the names swapped) only with /o; a binary GRI input never.
+TEST_F(CompileTest, RefusesWhatWouldDestroyAFile) {
+  const std::string text = "[Group Info]\r\nPRGName=Main\r\n[Item]\r\nCommand=A.EXE\r\n";
+  struct Row {
+    const char* name;
+    std::string gri;
+    std::optional<std::string> grp;  // none: no such file before
+    int overwrite;
+    bool written;
+    std::string out;  // "%G" and "%I" stand for the two names
+  } rows[] = {
+      {"a text under the group file's name", text, "[a]\r\nk=v\r\n", 0, false, "Not a group file, not replaced <%G>\n"},
+      {"with /o it is replaced", text, "[a]\r\nk=v\r\n", 1, true, ""},
+      {"an empty file is replaced", text, "", 0, true, ""},
+      {"a group file is replaced", text, ImageOf("[Group Info]\r\nPRGName=Old\r\n"), 0, true, ""},
+      {"a GRI text with a NUL byte", "[Group Info]\r\nPRGName=A" + std::string(1, '\0') + "B\r\n", std::nullopt, 1,
+       false, "GRI file is not a text file <%I>\n"},
+      {"a NUL after the end of the data counts for nothing", text + "\x1A" + std::string(3, '\0'), std::nullopt, 0,
+       true, ""},
+      {"the input is checked before the target", std::string("PMCC\0\0\r\n", 8), "[a]\r\n", 0, false,
+       "GRI file is not a text file <%I>\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    platform_.console.out.clear();
+    dir.Write("G.GRI", row.gri);
+    if (row.grp) dir.Write("G.GRP", *row.grp);
+    options_.Overwrite = row.overwrite;
+    EXPECT_EQ(CompileGri(options_, dir.File("G.GRP"), dir.File("G.GRI")), row.written);
+    EXPECT_EQ(platform_.console.out,
+              ReplaceAll(ReplaceAll(row.out, "%G", dir.File("G.GRP")), "%I", dir.File("G.GRI")));
+    if (row.written) {
+      EXPECT_EQ(dir.Read("G.GRP").substr(0, 4), "PMCC");
+    } else {
+      EXPECT_EQ(dir.Exists("G.GRP"), row.grp.has_value());
+      if (row.grp) {
+        EXPECT_EQ(dir.Read("G.GRP"), *row.grp);
+      }
+    }
+  }
+}
+
+TEST_F(CompileTest, AnIdenticalImageIsNotWritten) {
+  const std::string text = "[Group Info]\r\nPRGName=Main\r\n[Item]\r\nCommand=A.EXE\r\n";
+  dir_.Write("G.GRI", text);
+  ASSERT_TRUE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  struct stat before;
+  ASSERT_EQ(::stat(dir_.File("G.GRP").c_str(), &before), 0);
+  options_.Verbose = 5;
+  options_.Backup = 1;
+  platform_.console.err.clear();
+  EXPECT_TRUE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  struct stat after;
+  ASSERT_EQ(::stat(dir_.File("G.GRP").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the group file was replaced";
+  EXPECT_EQ(platform_.console.err, "GRP-CO-GRP: " + dir_.File("G.GRP") + "\nGRP-CO-GRI: " + dir_.File("G.GRI") +
+                                       "\nGRP file unchanged: " + dir_.File("G.GRP") + "\n");
+  EXPECT_EQ(DirNames(), (std::vector<std::string>{"G.GRI", "G.GRP", "G.GRb"})) << "the /b backup is made as always";
 }
 
 TEST_F(CompileTest, ProgressAtVerbosityFive) {
@@ -837,13 +900,13 @@ TEST_F(CompileTest, FailedWriteKeepsTheOldFile) {
     fs.fail_writes = row.fail_writes;
     fs.fail_commit = row.fail_commit;
     dir_.Write("G.GRI", "[Group Info]\n[Item]\n");
-    dir_.Write("G.GRP", "old group file");
+    dir_.Write("G.GRP", "PMCC old group file");
     options_.Verbose = 1;
     EXPECT_FALSE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
     EXPECT_EQ(platform_.console.err,
               "Write file failed: " + dir_.File("G.GRP") + "\nProblem: No space left on device\n");
     EXPECT_EQ(platform_.console.out, "");
-    EXPECT_EQ(dir_.Read("G.GRP"), "old group file");
+    EXPECT_EQ(dir_.Read("G.GRP"), "PMCC old group file");
     EXPECT_EQ(DirNames(), (std::vector<std::string>{"G.GRI", "G.GRP"}));
   }
 }
@@ -852,11 +915,11 @@ TEST_F(CompileTest, TooLargeGroupIsNotWrittenAndNoBackupIsMade) {
   std::string text = "[Group Info]\n";
   for (int i = 0; i < 140; ++i) text += "[" + std::string(252, static_cast<char>('A' + i % 26)) + "]\n";
   dir_.Write("G.GRI", text);
-  dir_.Write("G.GRP", "old group file");
+  dir_.Write("G.GRP", "PMCC old group file");
   options_.Backup = 1;
   EXPECT_FALSE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
   EXPECT_EQ(platform_.console.out, "GRP file too large, not written <" + dir_.File("G.GRP") + ">\n");
-  EXPECT_EQ(dir_.Read("G.GRP"), "old group file");
+  EXPECT_EQ(dir_.Read("G.GRP"), "PMCC old group file");
   EXPECT_EQ(DirNames(), (std::vector<std::string>{"G.GRI", "G.GRP"}));
 }
 
@@ -871,12 +934,12 @@ TEST_F(CompileTest, BackupKeepsTheOldGroupFileUnderItsBName) {
     std::optional<std::string> want_backup;  // content of G.GRb afterwards; none: no such file
     int links, copies;
   } rows[] = {
-      {"backup as a link", "G.GRP", 1, "OLD", std::nullopt, false, "OLD", 1, 0},
-      {"copy when linking fails", "G.GRP", 1, "OLD", std::nullopt, true, "OLD", 1, 1},
-      {"an existing backup stays", "G.GRP", 1, "OLD", "PREVIOUS", false, "PREVIOUS", 0, 0},
-      {"a name ending in b gets no backup", "G.GRb", 1, "OLD", std::nullopt, false, std::nullopt, 0, 0},
+      {"backup as a link", "G.GRP", 1, "PMCC OLD", std::nullopt, false, "PMCC OLD", 1, 0},
+      {"copy when linking fails", "G.GRP", 1, "PMCC OLD", std::nullopt, true, "PMCC OLD", 1, 1},
+      {"an existing backup stays", "G.GRP", 1, "PMCC OLD", "PMCC PREVIOUS", false, "PMCC PREVIOUS", 0, 0},
+      {"a name ending in b gets no backup", "G.GRb", 1, "PMCC OLD", std::nullopt, false, std::nullopt, 0, 0},
       {"a missing group file gets no backup", "G.GRP", 1, std::nullopt, std::nullopt, false, std::nullopt, 0, 0},
-      {"no backup without the option", "G.GRP", 0, "OLD", std::nullopt, false, std::nullopt, 0, 0},
+      {"no backup without the option", "G.GRP", 0, "PMCC OLD", std::nullopt, false, std::nullopt, 0, 0},
   };
   const std::string text = "[Group Info]\nPRGName=New\n[Item]\nCommand=A.EXE\n";
   for (const Row& row : rows) {

@@ -493,7 +493,7 @@ TEST_F(DecompileTest, WritesTheGriFileWithCrLfLineEnds) {
   EXPECT_EQ(platform_.console.err, "");
 }
 
-TEST_F(DecompileTest, UnreadableInputLeavesAnEmptyGriFile) {
+TEST_F(DecompileTest, UnreadableInputLeavesTheGriFileAlone) {
   std::string image = BuildGrp(SampleSpec());
   std::string bad_id = image;
   bad_id[3] = 'X';
@@ -517,7 +517,10 @@ TEST_F(DecompileTest, UnreadableInputLeavesAnEmptyGriFile) {
     std::string expected = row.out;
     if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, grp);
     EXPECT_EQ(platform_.console.out, expected);
-    EXPECT_EQ(dir_.Read("OUT.GRI"), "");
+    EXPECT_EQ(dir_.Read("OUT.GRI"), "old");
+    // No GRI file is made either.
+    EXPECT_FALSE(DecompileGrp(options_, grp, dir_.File("NEW.GRI")));
+    EXPECT_FALSE(dir_.Exists("NEW.GRI"));
   }
 }
 

@@ -125,8 +125,9 @@ std::map<std::string, std::string> FolderSnapshot(const std::string& dir) {
 }
 
 bool IsReplacementTemp(const std::string& name) {
-  const std::string head = ".prask-";
-  return StartsWith(name, head) && AllDigits(name.substr(head.size()));
+  const std::string infix = ".prask-";
+  const size_t at = name.rfind(infix);
+  return at != std::string::npos && at > 1 && name[0] == '.' && AllDigits(name.substr(at + infix.size()));
 }
 
 bool IsGrpEditTemp(const std::string& name) {

@@ -38,7 +38,7 @@ std::map<std::string, std::string> FolderSnapshot(const std::string& dir);
 extern const char kFolderMark[];
 extern const char kLinkMark[];
 
-// True when `name` is a temporary file of a replacement (".prask-" and
+// True when `name` is a temporary file of a replacement (".NAME.prask-" and
 // digits).
 bool IsReplacementTemp(const std::string& name);
 

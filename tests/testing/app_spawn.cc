@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/testing/processes.h"
 
@@ -174,6 +175,28 @@ bool PraskChild::WaitForErr(const std::string& text, std::chrono::milliseconds t
 
 bool PraskChild::WaitForLockWait(std::chrono::milliseconds timeout) {
   return !reaped_ && prask::WaitForLockWait(pid_, -1, timeout);
+}
+
+bool PraskChild::WaitForStop(std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!reaped_) {
+    int status = 0;
+    const pid_t got = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
+    if (got == pid_) {
+      if (WIFSTOPPED(status)) return true;
+      wait_status_ = status;
+      reaped_ = true;
+      WaitForRelay();
+      return false;
+    }
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+void PraskChild::Continue() {
+  if (!reaped_) ::kill(pid_, SIGCONT);
 }
 
 bool PraskChild::Running() {

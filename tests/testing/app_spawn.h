@@ -70,6 +70,11 @@ class PraskChild {
   // false when it ended, or `timeout` passed, before.
   bool WaitForLockWait(std::chrono::milliseconds timeout);
 
+  // True once the child has stopped (SIGSTOP); false when it ended, or
+  // `timeout` passed, before. Continue lets a stopped child go on.
+  bool WaitForStop(std::chrono::milliseconds timeout);
+  void Continue();
+
  private:
   void WaitForRelay();
 

@@ -34,12 +34,14 @@ class FakeConsole : public Console {
   void FlushOut() override { ++out_flushes; }
   void Err(std::string_view text) override { err.append(text); }
   int ReadChar() override;
+  bool Interactive() override { return interactive; }
 
   std::string out;
   std::string err;
   std::string input;
   size_t input_pos = 0;
   int out_flushes = 0;
+  bool interactive = false;
 };
 
 class FakeClock : public Clock {

@@ -42,7 +42,11 @@ EditOutcome Edit(const std::string* ini_text, const std::string& cmd_text, const
     console = &own_platform->console;
   }
   ScratchDir dir;
-  if (ini_text != nullptr) dir.Write(kEditIniName, *ini_text);
+  // A file of LF line ends would keep them; the tests read what the
+  // commands do in the CR LF that every other file gets.
+  if (ini_text != nullptr) {
+    dir.Write(kEditIniName, ini_text->find('\r') == std::string::npos ? Crlf(*ini_text) : *ini_text);
+  }
   dir.Write(kEditCmdName, cmd_text);
   size_t messages_start = console->err.size();
   {

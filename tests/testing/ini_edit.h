@@ -20,7 +20,8 @@ struct EditOutcome {
 inline constexpr const char* kEditIniName = "TEST.INI";
 inline constexpr const char* kEditCmdName = "TEST.CMD";
 
-// Writes `ini_text` and `cmd_text` as TEST.INI and TEST.CMD into a fresh
+// Writes `ini_text` (as Crlf gives it, when it holds no CR) and `cmd_text`
+// as TEST.INI and TEST.CMD into a fresh
 // scratch folder, runs RunIniEdit on them there and returns the new INI bytes
 // and the captured messages. Uses the installed TestPlatform's console (only
 // what this run writes is returned); installs a TestPlatform for the call when

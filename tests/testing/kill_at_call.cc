@@ -11,6 +11,8 @@
 // PRASK_KILL_AT=CALL:N:after  ... just after that call has returned
 // PRASK_KILL_TALLY=PATH       a run that ends normally writes its counts to
 //                             PATH, one "CALL COUNT" line per call
+// PRASK_STOP_AT=...           as PRASK_KILL_AT, but the run stops (SIGSTOP)
+//                             there instead, and goes on when continued
 //
 // Built without the sanitizers: it only counts and forwards, and a sanitizer
 // runtime of its own would have to come first in the process.
@@ -33,9 +35,14 @@ std::atomic<long> counts[kCallCount];
 int kill_call = -1;
 long kill_nth = 0;
 bool kill_after = false;
+bool stop_instead = false;
 const char* tally_path = nullptr;
 
-[[noreturn]] void KillNow() {
+void KillNow() {
+  if (stop_instead) {
+    ::kill(::getpid(), SIGSTOP);
+    return;
+  }
   ::kill(::getpid(), SIGKILL);
   for (;;) ::pause();
 }
@@ -61,6 +68,10 @@ F Next(const char* name) {
 __attribute__((constructor)) void ReadSettings() {
   tally_path = ::getenv("PRASK_KILL_TALLY");
   const char* at = ::getenv("PRASK_KILL_AT");
+  if (at == nullptr) {
+    at = ::getenv("PRASK_STOP_AT");
+    stop_instead = true;
+  }
   if (at == nullptr) return;
   for (int call = 0; call < kCallCount; ++call) {
     const size_t length = ::strlen(kCallNames[call]);
