@@ -54,49 +54,6 @@ TEST(ShortestEdit, KeepsALongestCommonSubsequence) {
   }
 }
 
-std::string TextOf(const std::vector<uint32_t>& lines) {
-  std::string text;
-  for (uint32_t line : lines) text += std::to_string(line) + "\n";
-  return text;
-}
-
-TEST(DiffLines, IsValidAndShortestForEditsInPlace) {
-  std::mt19937 rng(11);
-  for (int round = 0; round < 500; ++round) {
-    // An "edited file": mostly distinct lines with some repeated ones (blank
-    // lines, say), some deleted, changed and added, the order kept.
-    std::vector<uint32_t> a;
-    for (uint32_t k = 0; k < 200; ++k) a.push_back(rng() % 5 == 0 ? rng() % 3 : 100 + k);
-    std::vector<uint32_t> b;
-    for (uint32_t x : a) {
-      const uint32_t dice = rng() % 20;
-      if (dice == 0) continue;
-      if (dice == 1) b.push_back(1000 + rng() % 50);
-      if (dice == 2) b.push_back(rng() % 3);
-      b.push_back(x);
-    }
-    const std::string text_a = TextOf(a), text_b = TextOf(b);
-    std::vector<bool> deleted, inserted;
-    DiffLines(TextLines(text_a), TextLines(text_b), &deleted, &inserted);
-    ExpectKeptAlike(a, b, deleted, inserted);
-    EXPECT_LE(a.size() - LongestCommon(a, b), Count(deleted));
-    EXPECT_LE(Count(deleted), a.size() - LongestCommon(a, b) + 3);
-  }
-}
-
-TEST(DiffLines, ReorderedOrUnrelatedTextsStillGiveAValidDiff) {
-  std::mt19937 rng(3);
-  for (uint32_t alphabet : {4u, 1000000u}) {
-    std::vector<uint32_t> a(20000), b(20000);
-    for (uint32_t& x : a) x = rng() % alphabet;
-    for (uint32_t& x : b) x = rng() % alphabet;
-    const std::string text_a = TextOf(a), text_b = TextOf(b);
-    std::vector<bool> deleted, inserted;
-    DiffLines(TextLines(text_a), TextLines(text_b), &deleted, &inserted);
-    ExpectKeptAlike(a, b, deleted, inserted);
-  }
-}
-
 // Applies a unified diff as patch does, hunk by hunk at its stated lines.
 std::string Apply(const std::string& before, const std::string& diff) {
   std::vector<std::string> lines;
@@ -166,6 +123,53 @@ TEST(UnifiedDiff, AppliedToTheOldTextGivesTheNew) {
     const std::string before = text(), after = text();
     SCOPED_TRACE(testing::PrintToString(before) + " -> " + testing::PrintToString(after));
     EXPECT_EQ(Apply(before, UnifiedDiff(before, after, "a/f", "b/f")), before == after ? before : after);
+  }
+}
+
+std::string TextOf(const std::vector<uint32_t>& lines) {
+  std::string text;
+  for (uint32_t line : lines) text += std::to_string(line) + "\n";
+  return text;
+}
+
+size_t Removed(const std::string& diff) {
+  size_t count = 0;
+  for (size_t pos = diff.find("\n-"); pos != std::string::npos; pos = diff.find("\n-", pos + 1)) ++count;
+  return count;
+}
+
+TEST(UnifiedDiff, IsValidAndShortestForEditsInPlace) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 500; ++round) {
+    // An "edited file": mostly distinct lines with some repeated ones (blank
+    // lines, say), some deleted, changed and added, the order kept.
+    std::vector<uint32_t> a;
+    for (uint32_t k = 0; k < 200; ++k) a.push_back(rng() % 5 == 0 ? rng() % 3 : 100 + k);
+    std::vector<uint32_t> b;
+    for (uint32_t x : a) {
+      const uint32_t dice = rng() % 20;
+      if (dice == 0) continue;
+      if (dice == 1) b.push_back(1000 + rng() % 50);
+      if (dice == 2) b.push_back(rng() % 3);
+      b.push_back(x);
+    }
+    const std::string text_a = TextOf(a), text_b = TextOf(b);
+    const std::string diff = UnifiedDiff(text_a, text_b, "a/f", "b/f");
+    EXPECT_EQ(Apply(text_a, diff), text_b);
+    if (text_a == text_b) continue;
+    EXPECT_LE(a.size() - LongestCommon(a, b), Removed(diff));
+    EXPECT_LE(Removed(diff), a.size() - LongestCommon(a, b) + 3);
+  }
+}
+
+TEST(UnifiedDiff, ReorderedOrUnrelatedTextsStillGiveAValidDiff) {
+  std::mt19937 rng(3);
+  for (uint32_t alphabet : {4u, 1000000u}) {
+    std::vector<uint32_t> a(20000), b(20000);
+    for (uint32_t& x : a) x = rng() % alphabet;
+    for (uint32_t& x : b) x = rng() % alphabet;
+    const std::string text_a = TextOf(a), text_b = TextOf(b);
+    EXPECT_EQ(Apply(text_a, UnifiedDiff(text_a, text_b, "a/f", "b/f")), text_b);
   }
 }
 
