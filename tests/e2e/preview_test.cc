@@ -144,6 +144,15 @@ TEST_F(CheckTest, ABatchSeesWhatItsEarlierLinesWouldHaveWritten) {
   EXPECT_EQ(ReadFileBytes(patched.File("f/MAIN2.GRI")).empty(), false);
 }
 
+TEST_F(CheckTest, AFailedRunStillTellsWhatItWouldHaveChanged) {
+  dir.Write("fails.icm", "clean.ini one.cmd\nclean.ini missing.cmd\n");
+  const auto before = Snapshot(dir.path());
+  ProcessResult result = Run({"--check", "/c", "fails.icm"}, dir.path());
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  EXPECT_EQ(result.out, "would change: clean.ini\n");
+  EXPECT_EQ(result.status, 3);
+}
+
 TEST_F(CheckTest, TheLogFileIsStillWrittenAndNotListed) {
   ProcessResult result = Run({"/v5", "/l=run.log", "--check", "clean.ini", "one.cmd"}, dir.path());
   EXPECT_EQ(result.out, "would change: clean.ini\n");
