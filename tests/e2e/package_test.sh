@@ -121,12 +121,13 @@ fi
 banner='prask INI, GRP and ICM file tool V2.00  1995.05.05'
 
 # Runs an installed prask with /v1 and no file names: the banner and the
-# usage message on standard error, nothing on standard output, status 0.
+# usage message on standard error, nothing on standard output, status 3 (a
+# wrong number of names).
 check_usage_run() {
   binary=$1
   "$binary" /v1 >"$scratch/out" 2>"$scratch/err"
   rc=$?
-  [ "$rc" -eq 0 ] || fail "$binary /v1 exited with $rc"
+  [ "$rc" -eq 3 ] || fail "$binary /v1 exited with $rc, not 3"
   [ ! -s "$scratch/out" ] || fail "$binary /v1 wrote to standard output: $(cat "$scratch/out")"
   printf '%s\n%s\n' "$banner" "Wrong number of parameters for INI-file" >"$scratch/err.expected"
   if ! cmp -s "$scratch/err" "$scratch/err.expected"; then
