@@ -166,7 +166,7 @@ constexpr const char* kUsage[] = {
     "  /n          create the INI file when it does not exist",
     "  /o          overwrite same file (/c: also one that is not a group file)",
     "  /s          swap the GRP header: GRI items named by their command lines",
-    "  /v, /v0-/v9 verbosity of the messages: 0 none, 9 all (/v is /v1)",
+    "  /v, /v0-/v9 verbosity: 0 internal errors only, 9 every step (/v is /v1)",
     "  /!          no banner line",
     "  --check     change no file: print \"would change: FILE\" for each file",
     "              the run would change",
