@@ -136,6 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (ended || !edited) {
     if (new_ini != old_ini) Fail("an INI edit that did not finish changed the INI file");
   }
+  if (had_ini && old_ini->find('\0') < old_ini->find('\x1A') && new_backup != old_backup) {
+    Fail("a binary INI file got a backup");
+  }
   if (!ended && result == prask::IniEditResult::kNoCommands && new_backup != old_backup) {
     Fail("an INI edit without commands changed the backup file");
   }
@@ -145,7 +148,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (had_ini && (options.Backup != 0 || options.CreateIni != 0)) {
       if (new_backup != old_ini) Fail("the backup does not hold the old INI file");
     } else if (had_ini) {
-      if (new_backup) Fail("an INI edit without /b left a backup file");
+      // A file under the backup name that was there before is not the
+      // edit's; one the edit made is gone again.
+      if (new_backup != old_backup) Fail("an INI edit without /b left a backup file or removed an older one");
     } else if (new_backup != old_backup) {
       Fail("an INI edit of a missing INI file changed the old backup");
     }
