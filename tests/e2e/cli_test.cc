@@ -1,9 +1,19 @@
 // The built binary, as a user runs it.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
 #include "gtest/gtest.h"
 #include "src/base/exit.h"
 #include "tests/testing/app_run.h"
 #include "tests/testing/app_samples.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/processes.h"
 
 namespace prask {
 namespace {
@@ -16,6 +26,42 @@ TEST(Binary, HelpPagesGoToStandardOutputExactly) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, kBanner);
   EXPECT_EQ(result.out, ReadFileBytes(PRASK_SOURCE_DIR "/tests/golden/help.txt"));
+}
+
+// `prask /? | less` typed at a terminal: standard input is the terminal,
+// standard output a pipe. Nobody can answer a pause there, so the pages
+// follow one another and the run ends by itself.
+TEST(Binary, HelpIntoAPipeDoesNotWaitForTheTerminal) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string terminal = ::ptsname(master);
+  ScratchDir dir;
+  const std::string out_name = dir.File("out");
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int in = ::open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    const int out = ::open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0) ::_exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::execl(PRASK_BINARY, PRASK_BINARY, "/!", "/?", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+  bool ended = false;
+  while (!(ended = HasEnded(pid)) && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!ended) ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(master);
+  EXPECT_TRUE(ended) << "the help waits for an answer from the terminal";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFileBytes(out_name), ReadFileBytes(PRASK_SOURCE_DIR "/tests/golden/help.txt"));
 }
 
 TEST(Binary, NoNamesPrintsTheBannerAndTheUsageMessage) {
