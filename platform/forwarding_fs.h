@@ -22,6 +22,9 @@ class ForwardingFileSystem : public FileSystem {
     return target_->OpenLines(path, reader);
   }
   Status ReadAll(const std::string& path, std::string* data) override { return target_->ReadAll(path, data); }
+  Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override {
+    return target_->OpenBytes(path, reader);
+  }
   Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
     return target_->Create(path, mode, out);
   }
@@ -30,6 +33,7 @@ class ForwardingFileSystem : public FileSystem {
   }
   bool Exists(const std::string& path) override { return target_->Exists(path); }
   bool IsDirectory(const std::string& path) override { return target_->IsDirectory(path); }
+  bool NameTaken(const std::string& path) override { return target_->NameTaken(path); }
   bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
     return target_->IsOnlyNameOf(name, path);
   }
@@ -46,6 +50,7 @@ class ForwardingFileSystem : public FileSystem {
   Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     return target_->LockForRewrite(path, lock);
   }
+  void RemoveLeftovers(const std::string& path) override { target_->RemoveLeftovers(path); }
   Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     return target_->LockForEdit(path, lock);
   }

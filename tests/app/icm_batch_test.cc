@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/forwarding_fs.h"
+#include "platform/text_lines.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
 #include "src/base/exit.h"
@@ -412,6 +417,68 @@ TEST_F(IcmBatchTest, FileThatCannotBeOpened) {
   const std::string err = Run("/c {D}/MISSING.ICM\n{a}\n", Verbosity(5));
   EXPECT_TRUE(HasLinesInOrder(err, {"ICM-File  : " + missing, "Can't open ICM-File: " + missing, "ICM-Close"}));
   EXPECT_EQ(CountLines(err, "ICM-Close"), 1u);
+  EXPECT_EQ(dir_.Read("OUT.INI"), RanKeys("a"));
+}
+
+// A batch did what it was asked only when each of its lines did; a failed
+// line does not stop the lines after it.
+TEST_F(IcmBatchTest, ABatchFailsWhenOneOfItsLinesFailedAndGoesOn) {
+  struct Row {
+    const char* name;
+    std::string icm;
+    bool done;
+  } rows[] = {
+      {"every line does its work", "{a}\n{b}\n", true},
+      {"warnings only", "-q {a}\n/? {b}\n; remark\n", true},
+      {"a line whose INI file is missing", "{D}/NONE.INI {D}/a.CMD\n{a}\n", false},
+      {"a line with a wrong number of names", "{D}/OUT.INI\n{a}\n", false},
+      {"a nested batch that failed", "/c {D}/MISSING.ICM\n{a}\n", false},
+      {"a line too long", "; " + std::string(1030, 'x') + "\n{a}\n", false},
+      {"a failed one-line condition's command", "IFENV T 1 {D}/NONE.INI {D}/a.CMD\n{a}\n", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dir_.Write("OUT.INI", "[Run]\r\n");
+    dir_.Write("RUN.ICM", Fill(row.icm));
+    EXPECT_EQ(RunIcmFile(Verbosity(0), dir_.File("RUN.ICM"), 0), row.done);
+    EXPECT_NE(dir_.Read("OUT.INI").find("a=1"), std::string::npos) << "the last line ran";
+  }
+}
+
+// Reading the ICM file fails after its first line.
+class FailingReadFileSystem : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::string failing;
+
+  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
+    if (path != failing) return target()->OpenLines(path, reader);
+    std::string data;
+    Status read = target()->ReadAll(path, &data);
+    if (!read.ok) return read;
+    auto given = std::make_shared<bool>(false);
+    *reader = MakeLineReader([data, given](char* buffer, size_t size, Status* error) -> long {
+      if (*given) {
+        *error = Status::Error("Input/output error");
+        return -1;
+      }
+      *given = true;
+      const size_t first_line = std::min(data.find('\n') + 1, size);
+      std::memcpy(buffer, data.data(), first_line);
+      return static_cast<long>(first_line);
+    });
+    return Status::Ok();
+  }
+};
+
+TEST_F(IcmBatchTest, ABatchCutShortByAReadErrorFails) {
+  FailingReadFileSystem fs(Sys().fs);
+  Platform platform = Sys();
+  platform.fs = &fs;
+  ScopedPlatform with_fs(platform);
+  fs.failing = dir_.File("RUN.ICM");
+  dir_.Write("RUN.ICM", Fill("{a}\n{b}\n"));
+  EXPECT_FALSE(RunIcmFile(Verbosity(0), dir_.File("RUN.ICM"), 0));
   EXPECT_EQ(dir_.Read("OUT.INI"), RanKeys("a"));
 }
 
