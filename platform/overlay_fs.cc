@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -97,6 +98,22 @@ class StringOutput : public OutputFile {
   bool closed_ = false;
 };
 
+// The bytes of a content, from the start, however it is replaced meanwhile.
+class ContentReader : public ByteReader {
+ public:
+  explicit ContentReader(Content data) : data_(std::move(data)) {}
+  Status Read(char* buffer, size_t size, size_t* count) override {
+    *count = std::min(size, data_->size() - pos_);
+    std::memcpy(buffer, data_->data() + pos_, *count);
+    pos_ += *count;
+    return Status::Ok();
+  }
+
+ private:
+  Content data_;
+  size_t pos_ = 0;
+};
+
 class OverlayFileSystem : public PreviewFileSystem {
  public:
   explicit OverlayFileSystem(FileSystem& base) : base_(base) {}
@@ -123,6 +140,14 @@ class OverlayFileSystem : public PreviewFileSystem {
     if (entry == nullptr) return base_.ReadAll(path, data);
     if (!entry->data) return Status::FromErrno(ENOENT);
     *data = *entry->data;
+    return Status::Ok();
+  }
+
+  Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override {
+    const Entry* entry = Find(path);
+    if (entry == nullptr) return base_.OpenBytes(path, reader);
+    if (!entry->data) return Status::FromErrno(ENOENT);
+    *reader = std::make_unique<ContentReader>(entry->data);
     return Status::Ok();
   }
 
@@ -155,6 +180,12 @@ class OverlayFileSystem : public PreviewFileSystem {
   bool IsDirectory(const std::string& path) override {
     if (Find(path) != nullptr) return false;
     return base_.IsDirectory(path);
+  }
+
+  bool NameTaken(const std::string& path) override {
+    const Entry* entry = Find(path);
+    if (entry == nullptr) return base_.NameTaken(path);
+    return entry->data != nullptr;
   }
 
   bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
@@ -231,6 +262,9 @@ class OverlayFileSystem : public PreviewFileSystem {
   Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     return base_.LockForRewrite(path, lock);
   }
+
+  // Leftovers of killed runs stay where they are: nothing on disk changes.
+  void RemoveLeftovers(const std::string&) override {}
 
   Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     return base_.LockForEdit(path, lock);
@@ -329,6 +363,9 @@ class RecordingFileSystem : public PreviewFileSystem {
     return base_.OpenLines(path, reader);
   }
   Status ReadAll(const std::string& path, std::string* data) override { return base_.ReadAll(path, data); }
+  Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override {
+    return base_.OpenBytes(path, reader);
+  }
   Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
     Note(path, true);
     return base_.Create(path, mode, out);
@@ -339,6 +376,7 @@ class RecordingFileSystem : public PreviewFileSystem {
   }
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
+  bool NameTaken(const std::string& path) override { return base_.NameTaken(path); }
   bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
     return base_.IsOnlyNameOf(name, path);
   }
@@ -370,6 +408,7 @@ class RecordingFileSystem : public PreviewFileSystem {
   Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     return base_.LockForRewrite(path, lock);
   }
+  void RemoveLeftovers(const std::string& path) override { base_.RemoveLeftovers(path); }
   Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     return base_.LockForEdit(path, lock);
   }

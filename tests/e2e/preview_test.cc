@@ -153,6 +153,18 @@ TEST_F(CheckTest, AFailedRunStillTellsWhatItWouldHaveChanged) {
   EXPECT_EQ(result.status, 3);
 }
 
+TEST_F(CheckTest, LeftoversOfAKilledRunGoOnlyInARealRun) {
+  dir.Write(".clean.ini.prask-12345", "half");
+  const auto before = Snapshot(dir.path());
+  ProcessResult check = Run({"--check", "clean.ini", "one.cmd"}, dir.path());
+  EXPECT_EQ(Snapshot(dir.path()), before);
+  EXPECT_EQ(check.out, "would change: clean.ini\n");
+  ProcessResult done = Run({"--diff", "clean.ini", "one.cmd"}, dir.path());
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.out.rfind("--- a/clean.ini\n+++ b/clean.ini\n", 0), 0u);
+  EXPECT_FALSE(dir.Exists(".clean.ini.prask-12345"));
+}
+
 TEST_F(CheckTest, TheLogFileIsStillWrittenAndNotListed) {
   ProcessResult result = Run({"/v5", "/l=run.log", "--check", "clean.ini", "one.cmd"}, dir.path());
   EXPECT_EQ(result.out, "would change: clean.ini\n");
