@@ -10,6 +10,7 @@
 # make package-test    build the package and check it, lintian included (dpkg -i/-r only as root with CI=true)
 # make collection      build the Ansible collection (build-collection/prask-prask-*.tar.gz)
 # make collection-test build the package and the collection, run the playbooks on 20 local hosts
+# make windows         cross-compile build-win/prask.exe with mingw-w64
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -22,11 +23,13 @@ PREFIX     ?= /usr/local
 DESTDIR    ?=
 PACKAGE_BUILD ?= build-package
 COLLECTION_BUILD ?= build-collection
+WIN_BUILD  ?= build-win
+WIN_CMAKE  := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 
 # The make that CMake runs prints no "Entering directory" lines.
 QUIET := -- --no-print-directory
 
-.PHONY: all build test test-plain test-asan test-tsan run bench fuzz format-check install package package-test collection collection-test clean
+.PHONY: all build test test-plain test-asan test-tsan run bench fuzz format-check install package package-test collection collection-test windows clean
 
 all: build
 
@@ -102,5 +105,10 @@ collection-test: package collection
 	python3 tests/ansible/fleet_test.py --collection $(COLLECTION_BUILD)/prask-prask-*.tar.gz \
 	  --deb $(PACKAGE_BUILD)/prask_*.deb
 
+# The Windows console program, one .exe linked statically.
+windows:
+	@$(WIN_CMAKE) -DPRASK_TESTS=OFF >/dev/null
+	@cmake --build $(WIN_BUILD) -j$(JOBS) --target prask
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(COLLECTION_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(COLLECTION_BUILD) $(WIN_BUILD)

@@ -60,7 +60,7 @@ const std::string& ScratchRoot() {
 }
 
 ConfinedFileSystem& Confined() {
-  static ConfinedFileSystem fs(*PosixPlatform().fs, ScratchRoot());
+  static ConfinedFileSystem fs(*NativePlatform().fs, ScratchRoot());
   return fs;
 }
 

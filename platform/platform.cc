@@ -6,7 +6,11 @@
 #include <cstring>
 
 #include "platform/nwclient.h"
+#ifdef _WIN32
+#include "platform/win32.h"
+#else
 #include "platform/posix.h"
+#endif
 
 namespace prask {
 
@@ -46,14 +50,22 @@ Status FileSystem::OpenBytes(const std::string& path, std::unique_ptr<ByteReader
   return Status::Ok();
 }
 
-Platform& PosixPlatform() {
+Platform& NativePlatform() {
   static Platform platform = [] {
     Platform p;
+#ifdef _WIN32
+    p.fs = Win32FileSystemInstance();
+    p.env = Win32EnvironmentInstance();
+    p.console = Win32ConsoleInstance();
+    p.clock = Win32ClockInstance();
+    p.nw = Win32NwClientInstance();
+#else
     p.fs = PosixFileSystemInstance();
     p.env = PosixEnvironmentInstance();
     p.console = PosixConsoleInstance();
     p.clock = PosixClockInstance();
     p.nw = PosixNwClientInstance();
+#endif
     return p;
   }();
   return platform;
@@ -61,7 +73,7 @@ Platform& PosixPlatform() {
 
 namespace {
 Platform& Current() {
-  static Platform current = PosixPlatform();
+  static Platform current = NativePlatform();
   return current;
 }
 }  // namespace

@@ -1,7 +1,8 @@
 // The seam between prask and the operating system. The engine reaches files,
 // the environment, the console, the clock and the membership service only
 // through the interfaces here; the real implementation is POSIX
-// (platform/posix_*.cc), and tests install fakes with ScopedPlatform.
+// (platform/posix_*.cc) or Win32 (platform/win32_*.cc), and tests install
+// fakes with ScopedPlatform.
 #pragma once
 
 #include <cstdint>
@@ -213,11 +214,16 @@ struct Platform {
   NwClient* nw = nullptr;
 };
 
-// The platform in use: the POSIX one unless a ScopedPlatform is alive.
+// The platform in use: the native one unless a ScopedPlatform is alive.
 Platform& Sys();
 
-// The real POSIX platform.
-Platform& PosixPlatform();
+// The real platform of this system: POSIX or Win32.
+Platform& NativePlatform();
+
+// The arguments of the command line after the program's name, as the byte
+// strings prask works with: argv on POSIX; on Windows the system's UTF-16
+// command line in UTF-8 (see platform/win32.h).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Installs `platform` for its lifetime (tests, and runs that try what they
 // would change). A part left null is not the real one: using it prints

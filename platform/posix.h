@@ -1,4 +1,4 @@
-// The POSIX implementations behind PosixPlatform().
+// The POSIX implementations behind NativePlatform() on POSIX.
 #pragma once
 
 #include "platform/platform.h"

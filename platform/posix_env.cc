@@ -75,6 +75,12 @@ class PosixClock : public Clock {
 
 }  // namespace
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return args;
+}
+
 Environment* PosixEnvironmentInstance() {
   static PosixEnvironment env;
   return &env;

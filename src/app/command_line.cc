@@ -193,10 +193,6 @@ int RunCommandLine(const std::vector<std::string>& args) {
   return status;
 }
 
-int PraskMain(int argc, char** argv) {
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-  return RunCommandLine(args);
-}
+int PraskMain(int argc, char** argv) { return RunCommandLine(ProgramArguments(argc, argv)); }
 
 }  // namespace prask

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/conventions.h"
 #include "platform/platform.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
@@ -57,7 +58,7 @@ bool RunGrpCmd(const RunOptions& options, const std::string& grp, const std::str
   std::string bare;
   Status created = fs.CreateTempFile(dir, &bare);
   // The directory is joined as it is, even when it ends in a separator.
-  std::string full = dir.empty() ? bare : dir + "/" + bare;
+  std::string full = dir.empty() ? bare : dir + kDirSeparator + bare;
   if (traces) LogMsg(v, 9, kTmpFilename, bare);
   if (dir.empty()) LogMsg(v, 3, kNoTempDir, "");
   if (traces) LogMsg(v, 9, kTmpNamePath, full);

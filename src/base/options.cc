@@ -1,5 +1,6 @@
 #include "src/base/options.h"
 
+#include "platform/conventions.h"
 #include "src/base/text.h"
 
 namespace prask {
@@ -24,7 +25,7 @@ bool SetOptionFlag(char letter, RunOptions* options) {
 
 bool IsOptionWord(std::string_view word) {
   if (word.empty() || (word[0] != '-' && word[0] != '/')) return false;
-  if (word[0] == '/' && word.find('/', 1) != std::string_view::npos) {
+  if (kSlashPathsAreNames && word[0] == '/' && word.find('/', 1) != std::string_view::npos) {
     bool log_option = word.size() >= 3 && (word[1] == 'l' || word[1] == 'L') && word[2] == '=';
     return log_option;
   }

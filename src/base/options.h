@@ -29,8 +29,8 @@ struct RunOptions {
 // The option reader that command lines and ICM lines share.
 
 // True when `word` of a command line or ICM line is an option: it begins
-// with "-" or "/", except that "/" followed by a path with another "/" is an
-// absolute file name (unless it is a log option, /l= or /L=).
+// with "-" or "/", except that on POSIX "/" followed by a path with another
+// "/" is an absolute file name (unless it is a log option, /l= or /L=).
 bool IsOptionWord(std::string_view word);
 
 // What ReadOptionWord made of an option word.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/conventions.h"
 #include "platform/platform.h"
 #include "src/base/text.h"
 
@@ -52,6 +53,7 @@ bool FindFolded(const std::vector<std::string>& parts, size_t index, const std::
 bool PathExists(const std::string& path) {
   if (path.empty() || path.find_first_of("*?") != std::string::npos) return false;
   if (Sys().fs->Exists(path)) return true;
+  if (kNamesIgnoreCase) return false;
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= path.size()) {

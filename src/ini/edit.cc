@@ -146,6 +146,10 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
     return false;
   }
   const bool unchanged = comparing != nullptr && comparing->Same();
+  // The old content is closed before the new file takes its name: Windows
+  // refuses to replace a file that is still open.
+  comparing.reset();
+  old_lines.reset();
   if (unchanged) {
     replacement.reset();
   } else {

@@ -507,7 +507,7 @@ TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FaultyFileSystem faulty(PosixPlatform().fs);
+    FaultyFileSystem faulty(NativePlatform().fs);
     c.arm(faulty, Bak());
     Platform p = Sys();
     p.fs = &faulty;
@@ -527,7 +527,7 @@ TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
 }
 
 TEST_F(RewriteTest, ALinkThatCannotBeMadeFallsBackToACopy) {
-  FaultyFileSystem faulty(PosixPlatform().fs);
+  FaultyFileSystem faulty(NativePlatform().fs);
   faulty.fail_link = true;
   Platform p = Sys();
   p.fs = &faulty;

@@ -27,7 +27,7 @@ class Locker {
       char go;
       if (::read(fds[0], &go, 1) != 1) ::_exit(2);
       std::unique_ptr<FileLock> lock;
-      ::_exit(PosixPlatform().fs->LockForEdit(path, &lock).ok && lock != nullptr ? 0 : 1);
+      ::_exit(NativePlatform().fs->LockForEdit(path, &lock).ok && lock != nullptr ? 0 : 1);
     }
     ::close(fds[0]);
     go_fd_ = fds[1];
@@ -53,7 +53,7 @@ int EndOf(pid_t child) {
 
 TEST(EditLock, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
   ScratchDir dir;
-  FileSystem& fs = *PosixPlatform().fs;
+  FileSystem& fs = *NativePlatform().fs;
   const std::string path = dir.File("G.GRP");
   dir.Write("G.GRP", "old");
   Locker locker(path);
@@ -85,7 +85,7 @@ TEST(EditLock, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
 TEST(EditLock, AMissingFileGivesNoLock) {
   ScratchDir dir;
   std::unique_ptr<FileLock> lock;
-  Status status = PosixPlatform().fs->LockForEdit(dir.File("none"), &lock);
+  Status status = NativePlatform().fs->LockForEdit(dir.File("none"), &lock);
   EXPECT_EQ(status.error, "No such file or directory");
   EXPECT_EQ(lock, nullptr);
 }

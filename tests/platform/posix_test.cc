@@ -102,7 +102,7 @@ TEST(SplitPath, CutsDriveDirectoryNameAndExtension) {
 }
 
 TEST(PosixEnvironment, LooksUpWithoutRegardToCaseAndSetsTheFirstMatch) {
-  Environment& env = *PosixPlatform().env;
+  Environment& env = *NativePlatform().env;
   ::unsetenv("PRASK_T_VAR");
   EXPECT_FALSE(env.Get("prask_t_var").has_value());
   ASSERT_TRUE(env.Set("Prask_T_Var", "one"));
@@ -119,7 +119,7 @@ TEST(PosixEnvironment, LooksUpWithoutRegardToCaseAndSetsTheFirstMatch) {
 
 class PosixFiles : public ::testing::Test {
  protected:
-  FileSystem& fs = *PosixPlatform().fs;
+  FileSystem& fs = *NativePlatform().fs;
   ScratchDir dir;
 };
 

@@ -25,7 +25,7 @@ TEST(Replacement, KeepsTheOwnerAndGroupOfTheFile) {
   ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
   std::unique_ptr<Replacement> replacement;
-  ASSERT_TRUE(PosixPlatform().fs->BeginReplace(path, &replacement).ok);
+  ASSERT_TRUE(NativePlatform().fs->BeginReplace(path, &replacement).ok);
   ASSERT_TRUE(WriteLine(replacement->out(), "new").ok);
   ASSERT_TRUE(replacement->Commit().ok);
   struct stat st;
@@ -56,13 +56,13 @@ TEST(Replacement, ALargeFileArrivesWhole) {
   dir.Write("big.ini", "old\r\n");
   const std::string text = ManyLines();
   std::unique_ptr<Replacement> replacement;
-  ASSERT_TRUE(PosixPlatform().fs->BeginReplace(dir.File("big.ini"), &replacement).ok);
+  ASSERT_TRUE(NativePlatform().fs->BeginReplace(dir.File("big.ini"), &replacement).ok);
   WriteInPieces(replacement->out(), text);
   ASSERT_TRUE(replacement->Commit().ok);
   replacement.reset();
   EXPECT_TRUE(dir.Read("big.ini") == text);
   std::vector<std::string> names;
-  ASSERT_TRUE(PosixPlatform().fs->ListDirectory(dir.path(), &names).ok);
+  ASSERT_TRUE(NativePlatform().fs->ListDirectory(dir.path(), &names).ok);
   EXPECT_EQ(names, std::vector<std::string>{"big.ini"});
 }
 
@@ -71,12 +71,12 @@ TEST(Replacement, ALargeFileGivenUpLeavesTheOldOne) {
   dir.Write("big.ini", "old\r\n");
   {
     std::unique_ptr<Replacement> replacement;
-    ASSERT_TRUE(PosixPlatform().fs->BeginReplace(dir.File("big.ini"), &replacement).ok);
+    ASSERT_TRUE(NativePlatform().fs->BeginReplace(dir.File("big.ini"), &replacement).ok);
     WriteInPieces(replacement->out(), ManyLines());
   }
   EXPECT_EQ(dir.Read("big.ini"), "old\r\n");
   std::vector<std::string> names;
-  ASSERT_TRUE(PosixPlatform().fs->ListDirectory(dir.path(), &names).ok);
+  ASSERT_TRUE(NativePlatform().fs->ListDirectory(dir.path(), &names).ok);
   EXPECT_EQ(names, std::vector<std::string>{"big.ini"});
 }
 

@@ -24,7 +24,7 @@ constexpr size_t kDateLine = 3;
 
 std::vector<std::string> CorpusFiles() {
   std::vector<std::string> names;
-  if (!PosixPlatform().fs->ListDirectory(kCorpusDir, &names).ok) return {};
+  if (!NativePlatform().fs->ListDirectory(kCorpusDir, &names).ok) return {};
   std::sort(names.begin(), names.end());
   return names;
 }

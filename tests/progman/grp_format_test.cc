@@ -212,7 +212,7 @@ TEST(GrpChecksumTest, HoldsForEveryRealGroupFile) {
   const std::string dir = PRASK_SOURCE_DIR "/../shared/corpus/grp";
   TestPlatform platform;
   std::vector<std::string> names;
-  if (!PosixPlatform().fs->ListDirectory(dir, &names).ok || names.empty()) GTEST_SKIP() << "no corpus at " << dir;
+  if (!NativePlatform().fs->ListDirectory(dir, &names).ok || names.empty()) GTEST_SKIP() << "no corpus at " << dir;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::string data = ReadFileBytes(dir + "/" + name);

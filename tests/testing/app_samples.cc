@@ -86,7 +86,7 @@ std::string SampleBulkyGri(int items, size_t bytes) {
 
 std::vector<std::string> NamesIn(const std::string& dir) {
   std::vector<std::string> names;
-  Status listed = PosixPlatform().fs->ListDirectory(dir, &names);
+  Status listed = NativePlatform().fs->ListDirectory(dir, &names);
   if (!listed.ok) throw std::runtime_error("cannot list " + dir + ": " + listed.error);
   std::sort(names.begin(), names.end());
   return names;

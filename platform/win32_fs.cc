@@ -1,0 +1,485 @@
+// The file system on Windows.
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+#include <memory>
+#include <vector>
+
+#include "platform/text_lines.h"
+#include "platform/win32.h"
+
+namespace prask {
+namespace {
+
+constexpr size_t kOutputBufferSize = 1 << 16;
+// The rename of an open file with POSIX semantics (Windows 10 1607 on),
+// which the compiler's headers hide behind an odd version test.
+constexpr auto kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The rewrite and edit locks are byte-range locks (LockFileEx) on one lock
+// file per folder, ".prask.lock", hidden, which exists only while a run
+// holds it open: the last handle to close deletes it. The INI or group file
+// itself cannot carry the lock, as Windows refuses to replace a file that
+// is open, and a folder takes no byte-range lock. Byte 0 guards the
+// rewrites in the folder; the edit of one file takes a byte of its own,
+// chosen by its name, so that one run can hold both and edits of other
+// files need not wait (two names that share a byte only take turns).
+constexpr wchar_t kLockFileName[] = L".prask.lock";
+constexpr DWORD kRewriteLockByte = 0;
+
+// A replacement of a file that another program has open briefly (a virus
+// scanner, an indexer) is tried again for about a second.
+constexpr int kMoveAttempts = 20;
+constexpr DWORD kMovePauseMs = 50;
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE release() {
+    HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
+  bool Close() {
+    if (!valid()) return true;
+    BOOL closed = ::CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+    return closed != 0;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+HANDLE OpenForReading(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                       nullptr);
+}
+
+Status WriteAllHandle(HANDLE h, const char* data, size_t size) {
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(h, data, chunk, &written, nullptr)) return LastError();
+    data += written;
+    size -= written;
+  }
+  return Status::Ok();
+}
+
+class HandleOutputFile : public OutputFile {
+ public:
+  explicit HandleOutputFile(HANDLE h) : h_(h) { buffer_.reserve(kOutputBufferSize); }
+  ~HandleOutputFile() override { Close(); }
+
+  Status Write(std::string_view data) override {
+    if (!status_.ok) return status_;
+    if (!h_.valid()) return Win32Error(ERROR_INVALID_HANDLE);
+    if (buffer_.size() + data.size() > kOutputBufferSize) {
+      if (!Drain().ok) return status_;
+      if (data.size() >= kOutputBufferSize) {
+        status_ = WriteAllHandle(h_.get(), data.data(), data.size());
+        return status_;
+      }
+    }
+    buffer_.append(data);
+    return Status::Ok();
+  }
+
+  Status Flush() override {
+    if (!status_.ok) return status_;
+    return Drain();
+  }
+
+  // Writes what is buffered and flushes the file to disk.
+  Status Sync() {
+    Status status = Flush();
+    if (status.ok && !::FlushFileBuffers(h_.get())) status_ = status = LastError();
+    return status;
+  }
+
+  Status Close() override {
+    if (!h_.valid()) return status_;
+    Flush();
+    if (!h_.Close() && status_.ok) status_ = LastError();
+    return status_;
+  }
+
+  HANDLE handle() const { return h_.get(); }
+
+ private:
+  Status Drain() {
+    if (!buffer_.empty()) {
+      status_ = WriteAllHandle(h_.get(), buffer_.data(), buffer_.size());
+      buffer_.clear();
+    }
+    return status_;
+  }
+
+  Handle h_;
+  std::string buffer_;
+  Status status_;
+};
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The folder part of `path`, with its separator ("" for a bare name; "C:"
+// for a name relative to a drive's current folder).
+std::wstring DirectoryOf(const std::wstring& path) {
+  size_t end = path.size();
+  while (end > 0 && !IsSeparator(path[end - 1]) && !(end == 2 && path[1] == L':')) --end;
+  return path.substr(0, end);
+}
+
+// The name a replacement writes: the file that a symbolic link (or another
+// reparse point) finally names, so the link stays; else `path` as given.
+std::wstring ResolveLinks(const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+  Handle h(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) return path;
+  std::wstring final_name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = ::GetFinalPathNameByHandleW(h.get(), &final_name[0], static_cast<DWORD>(final_name.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return path;
+    if (n < final_name.size()) {
+      final_name.resize(n);
+      return final_name;
+    }
+    final_name.resize(n + 1);
+  }
+}
+
+// The file a handle is open on: the same file has the same key under any
+// of its names.
+struct FileKey {
+  DWORD volume = 0;
+  DWORD index_high = 0;
+  DWORD index_low = 0;
+  DWORD links = 0;
+  bool SameFile(const FileKey& other) const {
+    return volume == other.volume && index_high == other.index_high && index_low == other.index_low;
+  }
+};
+
+bool KeyOf(HANDLE h, FileKey* key) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return false;
+  key->volume = info.dwVolumeSerialNumber;
+  key->index_high = info.nFileIndexHigh;
+  key->index_low = info.nFileIndexLow;
+  key->links = info.nNumberOfLinks;
+  return true;
+}
+
+bool KeyOfName(const std::wstring& path, DWORD flags, FileKey* key) {
+  Handle h(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
+                         nullptr));
+  return h.valid() && KeyOf(h.get(), key);
+}
+
+// Opens a new file exclusively under `prefix` followed by a unique suffix.
+Status CreateExclusive(const std::wstring& prefix, DWORD access, DWORD share, std::wstring* name, HANDLE* out) {
+  static unsigned counter = 0;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    wchar_t suffix[32];
+    std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L"%05u%03u",
+                  static_cast<unsigned>(::GetCurrentProcessId()) % 100000u, (counter++) % 1000u);
+    *name = prefix + suffix;
+    HANDLE h = ::CreateFileW(name->c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      *out = h;
+      return Status::Ok();
+    }
+    const DWORD err = ::GetLastError();
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return Win32Error(err);
+  }
+  return Win32Error(ERROR_FILE_EXISTS);
+}
+
+// The attributes a new file takes over from the one it replaces; read-only
+// is not among them: a read-only target refuses to be replaced.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+class Win32Replacement : public Replacement {
+ public:
+  Win32Replacement(std::wstring target, std::wstring temp, HANDLE h)
+      : target_(std::move(target)), temp_(std::move(temp)), out_(h) {}
+  ~Win32Replacement() override {
+    if (!committed_) {
+      out_.Close();
+      ::DeleteFileW(temp_.c_str());
+    }
+  }
+
+  OutputFile& out() override { return out_; }
+
+  Status Commit() override {
+    Status status = out_.Sync();
+    if (!status.ok) return status;
+    const DWORD old_attributes = ::GetFileAttributesW(target_.c_str());
+    if (old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & kKeptAttributes) != 0) {
+      FILE_BASIC_INFO basic = {};
+      basic.FileAttributes = old_attributes & kKeptAttributes;
+      ::SetFileInformationByHandle(out_.handle(), FileBasicInfo, &basic, sizeof basic);
+    }
+    if (!RenameOpenFile()) {
+      // Where the rename of an open file is not known (before Windows 10,
+      // other file systems, Wine), the file is closed and moved by name.
+      Status closed = out_.Close();
+      if (!closed.ok) return closed;
+      for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(temp_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) break;
+        const DWORD err = ::GetLastError();
+        if ((err != ERROR_ACCESS_DENIED && err != ERROR_SHARING_VIOLATION) || attempt == kMoveAttempts) {
+          return Win32Error(err);
+        }
+        ::Sleep(kMovePauseMs);
+      }
+    }
+    committed_ = true;
+    return out_.Close();
+  }
+
+ private:
+  // Renames the temporary file over the target through its handle with
+  // POSIX semantics: the name is replaced also while another program holds
+  // the old file open (sharing its deletion, as readers commonly do).
+  bool RenameOpenFile() {
+    const size_t bytes = target_.size() * sizeof(wchar_t);
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(bytes);
+    std::memcpy(info->FileName, target_.data(), bytes);
+    return ::SetFileInformationByHandle(out_.handle(), kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) !=
+           0;
+  }
+
+  std::wstring target_;
+  std::wstring temp_;
+  HandleOutputFile out_;
+  bool committed_ = false;
+};
+
+class Win32FileLock : public FileLock {
+ public:
+  explicit Win32FileLock(HANDLE h) : h_(h) {}
+
+ private:
+  Handle h_;  // closing it releases the lock
+};
+
+// The lock byte of the edit of the file named `name` (without folder).
+DWORD EditLockByte(const std::wstring& name) {
+  std::wstring folded = name;
+  if (!folded.empty()) ::CharUpperBuffW(&folded[0], static_cast<DWORD>(folded.size()));
+  uint32_t hash = 2166136261u;
+  for (wchar_t c : folded) hash = (hash ^ static_cast<uint32_t>(c)) * 16777619u;
+  return 1 + hash % 0x7FFFFFFFu;
+}
+
+// Waits for the lock byte `offset` of the lock file in folder `dir`.
+Status LockInFolder(const std::wstring& dir, DWORD offset, std::unique_ptr<FileLock>* lock) {
+  const std::wstring name = dir + kLockFileName;
+  for (int attempt = 0;; ++attempt) {
+    HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD err = ::GetLastError();
+      // The lock file of a run that just ended may still be on its way out.
+      if (err == ERROR_ACCESS_DENIED && attempt < 50) {
+        ::Sleep(2);
+        continue;
+      }
+      return Win32Error(err);
+    }
+    Handle owned(h);
+    OVERLAPPED where = {};
+    where.Offset = offset;
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) return LastError();
+    *lock = std::make_unique<Win32FileLock>(owned.release());
+    return Status::Ok();
+  }
+}
+
+class Win32FileSystem : public FileSystem {
+ public:
+  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
+    HANDLE h = OpenForReading(WideOf(path));
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    auto owner = std::make_shared<Handle>(h);
+    *reader = MakeLineReader([owner](char* buffer, size_t size, Status* error) -> long {
+      const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+      DWORD n = 0;
+      if (::ReadFile(owner->get(), buffer, chunk, &n, nullptr)) return static_cast<long>(n);
+      *error = LastError();
+      return -1;
+    });
+    return Status::Ok();
+  }
+
+  Status ReadAll(const std::string& path, std::string* data) override {
+    Handle h(OpenForReading(WideOf(path)));
+    if (!h.valid()) return LastError();
+    data->clear();
+    char buffer[1 << 15];
+    for (;;) {
+      DWORD n = 0;
+      if (!::ReadFile(h.get(), buffer, sizeof buffer, &n, nullptr)) return LastError();
+      if (n == 0) break;
+      data->append(buffer, n);
+    }
+    return Status::Ok();
+  }
+
+  Status Create(const std::string& path, unsigned /*mode*/, std::unique_ptr<OutputFile>* out) override {
+    HANDLE h = ::CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    *out = std::make_unique<HandleOutputFile>(h);
+    return Status::Ok();
+  }
+
+  Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
+    std::wstring target = ResolveLinks(WideOf(path));
+    std::wstring temp;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    Status status = CreateExclusive(DirectoryOf(target) + L".prask-", GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, &temp, &h);
+    if (!status.ok) return status;
+    *out = std::make_unique<Win32Replacement>(target, temp, h);
+    return Status::Ok();
+  }
+
+  bool Exists(const std::string& path) override {
+    return !path.empty() && ::GetFileAttributesW(WideOf(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+
+  bool IsDirectory(const std::string& path) override {
+    if (path.empty()) return false;
+    const DWORD attributes = ::GetFileAttributesW(WideOf(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
+    FileKey file, entry;
+    if (!KeyOfName(WideOf(path), 0, &file) || !KeyOfName(WideOf(name), FILE_FLAG_OPEN_REPARSE_POINT, &entry)) {
+      return false;
+    }
+    return entry.SameFile(file) && entry.links == 1;
+  }
+
+  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
+    names->clear();
+    std::wstring pattern = WideOf(dir);
+    if (!pattern.empty() && !IsSeparator(pattern.back()) && pattern.back() != L':') pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found;
+    HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+      const DWORD err = ::GetLastError();
+      return err == ERROR_FILE_NOT_FOUND ? Status::Ok() : Win32Error(err);
+    }
+    do {
+      std::wstring name = found.cFileName;
+      if (name != L"." && name != L"..") names->push_back(Utf8Of(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (!::DeleteFileW(WideOf(path).c_str())) return LastError();
+    return Status::Ok();
+  }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (!::MoveFileExW(WideOf(from).c_str(), WideOf(to).c_str(), MOVEFILE_REPLACE_EXISTING)) return LastError();
+    return Status::Ok();
+  }
+
+  Status Link(const std::string& from, const std::string& to) override {
+    const std::wstring source = ResolveLinks(WideOf(from));
+    if (!::CreateHardLinkW(WideOf(to).c_str(), source.c_str(), nullptr)) return LastError();
+    return Status::Ok();
+  }
+
+  Status Copy(const std::string& from, const std::string& to) override {
+    Handle in(OpenForReading(WideOf(from)));
+    if (!in.valid()) return LastError();
+    const std::wstring target = WideOf(to);
+    Handle out(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!out.valid()) return LastError();
+    char buffer[1 << 16];
+    Status status;
+    for (;;) {
+      DWORD n = 0;
+      if (!::ReadFile(in.get(), buffer, sizeof buffer, &n, nullptr)) {
+        status = LastError();
+        break;
+      }
+      if (n == 0) break;
+      status = WriteAllHandle(out.get(), buffer, n);
+      if (!status.ok) break;
+    }
+    if (status.ok && !::FlushFileBuffers(out.get())) status = LastError();
+    if (status.ok && !out.Close()) status = LastError();
+    if (!status.ok) {
+      out.Close();
+      ::DeleteFileW(target.c_str());
+      return status;
+    }
+    const DWORD attributes = ::GetFileAttributesW(WideOf(from).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      ::SetFileAttributesW(target.c_str(), attributes & (kKeptAttributes | FILE_ATTRIBUTE_READONLY));
+    }
+    return Status::Ok();
+  }
+
+  Status CreateTempFile(const std::string& dir, std::string* name) override {
+    std::wstring prefix = WideOf(dir);
+    if (!prefix.empty() && !IsSeparator(prefix.back()) && prefix.back() != L':') prefix += L'\\';
+    std::wstring full;
+    HANDLE h = INVALID_HANDLE_VALUE;
+    Status status = CreateExclusive(prefix + L"PRASK", GENERIC_WRITE, 0, &full, &h);
+    *name = Utf8Of(std::wstring_view(full).substr(prefix.size()));
+    if (!status.ok) {
+      if (name->empty()) *name = "PRASK";
+      return status;
+    }
+    ::CloseHandle(h);
+    return Status::Ok();
+  }
+
+  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return LockInFolder(DirectoryOf(ResolveLinks(WideOf(path))), kRewriteLockByte, lock);
+  }
+
+  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    const std::wstring target = ResolveLinks(WideOf(path));
+    Handle file(OpenForReading(target));
+    if (!file.valid()) return LastError();
+    const std::wstring dir = DirectoryOf(target);
+    return LockInFolder(dir, EditLockByte(target.substr(dir.size())), lock);
+  }
+};
+
+}  // namespace
+
+FileSystem* Win32FileSystemInstance() {
+  static Win32FileSystem fs;
+  return &fs;
+}
+
+}  // namespace prask
