@@ -1,10 +1,8 @@
 #include "tests/testing/fakes.h"
 
-#include <ftw.h>
-#include <stdlib.h>
-#include <unistd.h>
-
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -37,20 +35,28 @@ int FakeConsole::ReadChar() {
   return static_cast<unsigned char>(input[input_pos++]);
 }
 
-namespace {
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-}  // namespace
-
+// The standard library's file system calls, so that the same tests run on
+// POSIX and on Windows (TMPDIR, TEMP or TMP name the parent).
 ScratchDir::ScratchDir() {
-  const char* tmp = ::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/prask-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (::mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
+  namespace fs = std::filesystem;
+  const fs::path parent = fs::temp_directory_path();
+  std::random_device seed;
+  std::mt19937 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path candidate = parent / ("prask-test-" + std::to_string(random() % 1000000000u));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate.generic_string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a scratch folder in " + parent.string());
 }
 
-ScratchDir::~ScratchDir() { ::nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+ScratchDir::~ScratchDir() {
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+}
 
 std::string ScratchDir::File(const std::string& name) const { return path_ + "/" + name; }
 
@@ -60,7 +66,10 @@ void ScratchDir::Write(const std::string& name, const std::string& bytes) const 
 
 std::string ScratchDir::Read(const std::string& name) const { return ReadFileBytes(File(name)); }
 
-bool ScratchDir::Exists(const std::string& name) const { return ::access(File(name).c_str(), F_OK) == 0; }
+bool ScratchDir::Exists(const std::string& name) const {
+  std::error_code error;
+  return std::filesystem::exists(File(name), error);
+}
 
 std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,7 +1,6 @@
 #include "tests/testing/ini_edit.h"
 
-#include <unistd.h>
-
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -20,18 +19,19 @@ namespace {
 // Makes `dir` the current directory for its lifetime.
 class ScopedChdir {
  public:
-  explicit ScopedChdir(const std::string& dir) {
-    char buffer[4096];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) throw std::runtime_error("getcwd failed");
-    previous_ = buffer;
-    if (::chdir(dir.c_str()) != 0) throw std::runtime_error("chdir failed: " + dir);
+  explicit ScopedChdir(const std::string& dir) : previous_(std::filesystem::current_path()) {
+    std::error_code error;
+    std::filesystem::current_path(dir, error);
+    if (error) throw std::runtime_error("chdir failed: " + dir);
   }
   ~ScopedChdir() {
-    if (::chdir(previous_.c_str()) != 0) std::abort();
+    std::error_code error;
+    std::filesystem::current_path(previous_, error);
+    if (error) std::abort();
   }
 
  private:
-  std::string previous_;
+  std::filesystem::path previous_;
 };
 
 EditOutcome Edit(const std::string* ini_text, const std::string& cmd_text, const RunOptions& options) {
