@@ -11,6 +11,7 @@
 # make collection      build the Ansible collection (build-collection/prask-prask-*.tar.gz)
 # make collection-test build the package and the collection, run the playbooks on 20 local hosts
 # make windows         cross-compile build-win/prask.exe with mingw-w64
+# make windows-test    build prask.exe and its tests with mingw-w64, run them under Wine
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -29,7 +30,7 @@ WIN_CMAKE  := cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.
 # The make that CMake runs prints no "Entering directory" lines.
 QUIET := -- --no-print-directory
 
-.PHONY: all build test test-plain test-asan test-tsan run bench fuzz format-check install package package-test collection collection-test windows clean
+.PHONY: all build test test-plain test-asan test-tsan run bench fuzz format-check install package package-test collection collection-test windows windows-test windows-package clean
 
 all: build
 
@@ -108,7 +109,14 @@ collection-test: package collection
 # The Windows console program, one .exe linked statically.
 windows:
 	@$(WIN_CMAKE) -DPRASK_TESTS=OFF >/dev/null
-	@cmake --build $(WIN_BUILD) -j$(JOBS) --target prask
+	@cmake --build $(WIN_BUILD) -j$(JOBS) --target prask $(QUIET)
+
+# GoogleTest from its sources (/usr/src/googletest); the Wine prefix is
+# $(WIN_BUILD)/wineprefix unless WINEPREFIX names one.
+windows-test:
+	@$(WIN_CMAKE) -DPRASK_TESTS=ON >/dev/null
+	@cmake --build $(WIN_BUILD) -j$(JOBS) $(QUIET)
+	JOBS=$(JOBS) sh tests/windows/run_under_wine.sh $(WIN_BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(BENCH_BUILD) $(PACKAGE_BUILD) $(COLLECTION_BUILD) $(WIN_BUILD)

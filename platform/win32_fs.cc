@@ -226,6 +226,12 @@ class Win32Replacement : public Replacement {
     Status status = out_.Sync();
     if (!status.ok) return status;
     const DWORD old_attributes = ::GetFileAttributesW(target_.c_str());
+    // A read-only file is not replaced, as no Windows program replaces it
+    // (the system itself would refuse the move, though not every file
+    // system or Wine does).
+    if (old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return Win32Error(ERROR_ACCESS_DENIED);
+    }
     if (old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & kKeptAttributes) != 0) {
       FILE_BASIC_INFO basic = {};
       basic.FileAttributes = old_attributes & kKeptAttributes;
