@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +15,14 @@
 
 namespace prask {
 
-Status Status::FromErrno(int err) { return Error(std::strerror(err)); }
+Status Status::FromErrno(int err) {
+#ifdef _WIN32
+  // The one error number the engine reports itself (a file that is not
+  // there) in the words of the system's other messages.
+  if (err == ENOENT) return Win32Error(ERROR_FILE_NOT_FOUND);
+#endif
+  return Error(std::strerror(err));
+}
 
 Status WriteLine(OutputFile& out, std::string_view text) {
   Status status = out.Write(text);

@@ -239,7 +239,7 @@ TEST_F(PraskExe, BadInputGetsItsMessageAndStatusInEveryMode) {
     std::vector<std::string> made;  // the files the run adds
   } rows[] = {
       {"INI file missing", {{"T.CMD", "+[a]k=1\n"}}, {"/!", "/v1", "WIN.INI", "T.CMD"}, 3,
-       "Rename file failed: WIN.bak\r\nProblem: ", "", {}},
+       "Rename file failed: WIN.bak\r\nProblem: " + Win32Error(ERROR_FILE_NOT_FOUND).error + "\r\n", "", {}},
       {"INI internal error", {{"WIN.INI", "[a]\r\n=x\r\n"}, {"T.CMD", "@[a]\n"}}, {"/!", "WIN.INI", "T.CMD"}, 4,
        "Internal error:4\r\n", "", {"WIN.bak"}},
       {"group file that cannot be created", {{"G.GRI", "[Group Info]\r\nPRGName=Main\r\n"}},
