@@ -50,7 +50,7 @@ std::string RunChildChecks() {
   const char* groups = std::getenv(kGroupsVar);
   for (const std::string& group : SplitOn(groups != nullptr ? groups : "", ',')) {
     TestPlatform platform;
-    ScopedPlatform real_client(WithNw(PosixPlatform().nw));
+    ScopedPlatform real_client(WithNw(NativePlatform().nw));
     RunOptions options;
     options.Verbose = 9;
     std::string result;

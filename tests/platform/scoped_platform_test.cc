@@ -32,8 +32,8 @@ TEST(ScopedPlatform, ACopyOfSysKeepsThePartsInUseAndTheOldPlatformComesBack) {
     Sys().console->Err("seen");
   }
   EXPECT_EQ(console.err, "seen");
-  EXPECT_EQ(Sys().fs, PosixPlatform().fs);
-  EXPECT_EQ(Sys().console, PosixPlatform().console);
+  EXPECT_EQ(Sys().fs, NativePlatform().fs);
+  EXPECT_EQ(Sys().console, NativePlatform().console);
 }
 
 }  // namespace

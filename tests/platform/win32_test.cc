@@ -261,7 +261,9 @@ TEST(Win32Membership, TheGroupsOfTheProcessToken) {
   ASSERT_FALSE(names.empty());
 
   TestPlatform platform;  // fakes but for the membership service
-  ScopedPlatform native_nw(Platform{nullptr, nullptr, nullptr, nullptr, NativePlatform().nw});
+  Platform with_nw = Sys();
+  with_nw.nw = NativePlatform().nw;
+  ScopedPlatform native_nw(with_nw);
   RunOptions options;
   options.Verbose = 0;
   EXPECT_FALSE(GetLoginName(options).empty());

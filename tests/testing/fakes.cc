@@ -88,7 +88,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 
 TestPlatform::TestPlatform() {
   Platform p;
-  p.fs = PosixPlatform().fs;
+  p.fs = NativePlatform().fs;
   p.env = &env;
   p.console = &console;
   p.clock = &clock;
