@@ -36,10 +36,12 @@ function(prask_win_tests name)
 endfunction()
 
 prask_win_tests(win_platform_tests LIBS prask_conditions SOURCES
+  platform/scoped_platform_test.cc
   platform/text_lines_test.cc
   platform/win32_test.cc)
 
 prask_win_tests(win_base_tests LIBS prask_conditions SOURCES
+  base/line_diff_test.cc
   base/text_test.cc
   conditions/expand_test.cc
   conditions/membership_test.cc)
@@ -55,6 +57,7 @@ prask_win_tests(win_ini_tests LIBS prask_testing_ini
   ini/command_store_test.cc
   ini/corpus_test.cc
   ini/key_actions_test.cc
+  ini/lookup_test.cc
   ini/numbered_keys_test.cc
   ini/replacements_test.cc
   ini/search_index_test.cc
