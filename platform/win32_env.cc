@@ -76,6 +76,11 @@ void WriteTo(DWORD which, std::string_view text) {
   }
 }
 
+bool IsConsole(DWORD which) {
+  DWORD mode = 0;
+  return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+}
+
 // Console lines end with CR LF, as everywhere on Windows: every LF that
 // does not follow a CR gets one.
 class LineEnds {
@@ -117,6 +122,8 @@ class Win32Console : public Console {
     err_ends_.Append(text, &converted);
     WriteTo(STD_ERROR_HANDLE, converted);
   }
+
+  bool Interactive() override { return IsConsole(STD_INPUT_HANDLE) && IsConsole(STD_OUTPUT_HANDLE); }
 
   int ReadChar() override {
     HANDLE h = ::GetStdHandle(STD_INPUT_HANDLE);

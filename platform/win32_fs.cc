@@ -185,6 +185,28 @@ bool KeyOfName(const std::wstring& path, DWORD flags, FileKey* key) {
   return h.valid() && KeyOf(h.get(), key);
 }
 
+// The temporary file of a replacement of `target` is `.NAME.prask-` and
+// digits beside it, so that a leftover tells which file it was meant for.
+std::wstring ReplacementPrefix(const std::wstring& target) {
+  const std::wstring dir = DirectoryOf(target);
+  return dir + L"." + target.substr(dir.size()) + L".prask-";
+}
+
+class HandleByteReader : public ByteReader {
+ public:
+  explicit HandleByteReader(HANDLE h) : h_(h) {}
+  Status Read(char* buffer, size_t size, size_t* count) override {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (!::ReadFile(h_.get(), buffer, chunk, &n, nullptr)) return LastError();
+    *count = n;
+    return Status::Ok();
+  }
+
+ private:
+  Handle h_;
+};
+
 // Opens a new file exclusively under `prefix` followed by a unique suffix.
 Status CreateExclusive(const std::wstring& prefix, DWORD access, DWORD share, std::wstring* name, HANDLE* out) {
   static unsigned counter = 0;
@@ -348,6 +370,13 @@ class Win32FileSystem : public FileSystem {
     return Status::Ok();
   }
 
+  Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override {
+    HANDLE h = OpenForReading(WideOf(path));
+    if (h == INVALID_HANDLE_VALUE) return LastError();
+    *reader = std::make_unique<HandleByteReader>(h);
+    return Status::Ok();
+  }
+
   Status Create(const std::string& path, unsigned /*mode*/, std::unique_ptr<OutputFile>* out) override {
     HANDLE h = ::CreateFileW(WideOf(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -360,7 +389,7 @@ class Win32FileSystem : public FileSystem {
     std::wstring target = ResolveLinks(WideOf(path));
     std::wstring temp;
     HANDLE h = INVALID_HANDLE_VALUE;
-    Status status = CreateExclusive(DirectoryOf(target) + L".prask-", GENERIC_WRITE | DELETE,
+    Status status = CreateExclusive(ReplacementPrefix(target), GENERIC_WRITE | DELETE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, &temp, &h);
     if (!status.ok) return status;
     *out = std::make_unique<Win32Replacement>(target, temp, h);
@@ -375,6 +404,12 @@ class Win32FileSystem : public FileSystem {
     if (path.empty()) return false;
     const DWORD attributes = ::GetFileAttributesW(WideOf(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  }
+
+  // The attributes of a name are those of a link itself, so a link that
+  // leads nowhere takes its name too.
+  bool NameTaken(const std::string& path) override {
+    return !path.empty() && ::GetFileAttributesW(WideOf(path).c_str()) != INVALID_FILE_ATTRIBUTES;
   }
 
   bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
@@ -470,6 +505,30 @@ class Win32FileSystem : public FileSystem {
 
   Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     return LockInFolder(DirectoryOf(ResolveLinks(WideOf(path))), kRewriteLockByte, lock);
+  }
+
+  void RemoveLeftovers(const std::string& path) override {
+    const std::wstring target = ResolveLinks(WideOf(path));
+    const std::wstring dir = DirectoryOf(target);
+    const std::wstring prefix = ReplacementPrefix(target);
+    const size_t prefix_size = prefix.size() - dir.size();
+    WIN32_FIND_DATAW found;
+    // The pattern matches without regard to case, as the names do.
+    HANDLE search = ::FindFirstFileW((prefix + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::wstring> leftovers;
+    do {
+      const std::wstring name = found.cFileName;
+      if (name.size() <= prefix_size || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+      // A match through the short name alone is not one.
+      if (::CompareStringOrdinal(name.c_str(), static_cast<int>(prefix_size), prefix.c_str() + dir.size(),
+                                 static_cast<int>(prefix_size), TRUE) != CSTR_EQUAL) {
+        continue;
+      }
+      if (name.find_first_not_of(L"0123456789", prefix_size) == std::wstring::npos) leftovers.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    for (const std::wstring& name : leftovers) ::DeleteFileW((dir + name).c_str());
   }
 
   Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {

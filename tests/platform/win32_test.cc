@@ -1,6 +1,7 @@
 // The real Win32 layer, on a real scratch folder (run under Wine in CI).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -95,6 +96,38 @@ TEST(Win32Replace, CommitReplacesAndAnUncommittedOneLeavesNothing) {
   ASSERT_TRUE(WriteLine(replacement->out(), std::string(200000, 'x')).ok);
   ASSERT_TRUE(replacement->Commit().ok);
   EXPECT_EQ(dir.Read("WIN.INI"), std::string(200000, 'x') + "\r\n");
+}
+
+TEST(Win32Replace, TheTemporaryFileNamesItsTargetAndLeftoversOfThatTargetGo) {
+  ScratchDir dir;
+  dir.Write("WIN.INI", "old\r\n");
+  const char* others[] = {".WIN.INI.prask-12a", ".OTHER.INI.prask-1", "WIN.INI.prask-1", ".WIN.INI.prask-"};
+  for (const char* name : others) dir.Write(name, "");
+  dir.Write(".WIN.INI.prask-0012", "");
+  dir.Write(".win.ini.PRASK-77", "");
+  {
+    std::unique_ptr<Replacement> open;
+    ASSERT_TRUE(Fs().BeginReplace(dir.File("WIN.INI"), &open).ok);
+    std::vector<std::string> names;
+    ASSERT_TRUE(Fs().ListDirectory(dir.path(), &names).ok);
+    EXPECT_EQ(names.size(), 8u);
+    bool found = false;
+    for (const std::string& name : names) {
+      if (name.rfind(".WIN.INI.prask-", 0) == 0 && name.size() > 15 && name != ".WIN.INI.prask-0012" &&
+          name.find_first_not_of("0123456789", 15) == std::string::npos) {
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found);
+  }
+  Fs().RemoveLeftovers(dir.File("win.ini"));
+  std::vector<std::string> names;
+  ASSERT_TRUE(Fs().ListDirectory(dir.path(), &names).ok);
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> kept(std::begin(others), std::end(others));
+  kept.push_back("WIN.INI");
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names, kept);
 }
 
 TEST(Win32Replace, KeepsHiddenAndRefusesAReadOnlyFile) {

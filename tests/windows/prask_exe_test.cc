@@ -162,6 +162,15 @@ TEST_F(PraskExe, TheExampleEditAsThePosixBuildMakesItReadByTheProfileApi) {
   for (const Key& k : keys) EXPECT_EQ(Profile(dir_, "SHARED.INI", k.section, k.key), k.value) << k.key;
 }
 
+TEST_F(PraskExe, AnLfOnlyIniFileStaysLf) {
+  dir_.Write("SMB.INI", "[a]\nk=0\n");
+  dir_.Write("T.CMD", "+[a]k=1\n");
+  Outcome run = RunPrask(dir_, {"/!", "SMB.INI", "T.CMD"});
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(dir_.Read("SMB.INI"), "[a]\nk=1\n");
+  EXPECT_EQ(Profile(dir_, "SMB.INI", "a", "k"), "1");
+}
+
 TEST_F(PraskExe, NonAsciiFileNames) {
   const std::string ini = "B\xC3\xBCro.ini", cmd = "\xC3\x84nderung \xE6\x97\xA5" ".cmd";
   dir_.Write(ini, "[a]\r\nk=0\r\n");
@@ -245,7 +254,7 @@ TEST_F(PraskExe, BadInputGetsItsMessageAndStatusInEveryMode) {
       {"group file that cannot be created", {{"G.GRI", "[Group Info]\r\nPRGName=Main\r\n"}},
        {"/!", "/v1", "/c", "NODIR\\G.GRP", "G.GRI"}, 2, "", "Can't create outfile <NODIR\\G.GRP>\r\n", {}},
       {"decompile of a file that is no group", {{"G.GRP", "PMCX and more bytes than a header has, surely"}},
-       {"/!", "/v1", "/d", "G.GRP", "G.GRI"}, 3, "", "Invalid GRP file\r\n", {"G.GRI"}},
+       {"/!", "/v1", "/d", "G.GRP", "G.GRI"}, 3, "", "Invalid GRP file\r\n", {}},
       {"GRP edit without its CMD file", {{"G.GRP", "PMCX and more bytes than a header has, surely"}},
        {"/!", "/v1", "/g", "G.GRP", "NONE.CMD"}, 3, "", "Invalid GRP file\r\n", {}},
       {"ICM file missing", {}, {"/!", "/v1", "/c", "NONE.ICM"}, 3, "Can't open ICM-File: NONE.ICM\r\n", "", {}},
