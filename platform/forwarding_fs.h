@@ -1,6 +1,6 @@
 // A file system that passes every call on to another one: the base of file
-// systems that change only a few calls (a test's faults on cue, say), so
-// that each holds only what it changes.
+// systems that change only a few calls (a test's faults on cue, a recorder
+// of what a run changes), so that each holds only what it changes.
 #pragma once
 
 #include <memory>
@@ -11,10 +11,13 @@
 
 namespace prask {
 
-class ForwardingFileSystem : public FileSystem {
+// `Interface` is FileSystem or an interface derived from it; the calls it
+// adds are left to the class that derives from this one.
+template <typename Interface>
+class ForwardingTo : public Interface {
  public:
   // `target` must outlive this object.
-  explicit ForwardingFileSystem(FileSystem* target) : target_(target) {}
+  explicit ForwardingTo(FileSystem* target) : target_(target) {}
 
   FileSystem* target() const { return target_; }
 
@@ -58,5 +61,7 @@ class ForwardingFileSystem : public FileSystem {
  private:
   FileSystem* target_;
 };
+
+using ForwardingFileSystem = ForwardingTo<FileSystem>;
 
 }  // namespace prask

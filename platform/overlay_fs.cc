@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/forwarding_fs.h"
 #include "platform/text_lines.h"
 
 namespace prask {
@@ -355,69 +356,46 @@ class OverlayFileSystem : public PreviewFileSystem {
   unsigned next_temp_ = 0;
 };
 
-class RecordingFileSystem : public PreviewFileSystem {
+class RecordingFileSystem : public ForwardingTo<PreviewFileSystem> {
  public:
-  explicit RecordingFileSystem(FileSystem& base) : base_(base) {}
+  explicit RecordingFileSystem(FileSystem& base) : ForwardingTo(&base) {}
 
-  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
-    return base_.OpenLines(path, reader);
-  }
-  Status ReadAll(const std::string& path, std::string* data) override { return base_.ReadAll(path, data); }
-  Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override {
-    return base_.OpenBytes(path, reader);
-  }
   Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
     Note(path, true);
-    return base_.Create(path, mode, out);
+    return target()->Create(path, mode, out);
   }
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
     Note(path, true);
-    return base_.BeginReplace(path, out);
-  }
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
-  bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
-  bool NameTaken(const std::string& path) override { return base_.NameTaken(path); }
-  bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
-    return base_.IsOnlyNameOf(name, path);
-  }
-  Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
-    return base_.ListDirectory(dir, names);
+    return target()->BeginReplace(path, out);
   }
   Status Remove(const std::string& path) override {
     Note(path, true);
-    return base_.Remove(path);
+    return target()->Remove(path);
   }
   Status Rename(const std::string& from, const std::string& to) override {
     Note(from, true);
     Note(to, true);
-    return base_.Rename(from, to);
+    return target()->Rename(from, to);
   }
   Status Link(const std::string& from, const std::string& to) override {
     Note(to, false);
-    return base_.Link(from, to);
+    return target()->Link(from, to);
   }
   Status Copy(const std::string& from, const std::string& to) override {
     Note(to, false);
-    return base_.Copy(from, to);
+    return target()->Copy(from, to);
   }
   Status CreateTempFile(const std::string& dir, std::string* name) override {
-    Status status = base_.CreateTempFile(dir, name);
+    Status status = target()->CreateTempFile(dir, name);
     if (status.ok) Note(JoinName(dir, *name), false);
     return status;
-  }
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return base_.LockForRewrite(path, lock);
-  }
-  void RemoveLeftovers(const std::string& path) override { base_.RemoveLeftovers(path); }
-  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return base_.LockForEdit(path, lock);
   }
 
   std::vector<FileChange> Changes() override {
     std::vector<FileChange> changes;
     for (const WrittenFiles::File& file : written_.files()) {
       if (!file.listed) continue;
-      std::optional<std::string> after = ContentOf(base_, file.name);
+      std::optional<std::string> after = ContentOf(*target(), file.name);
       std::optional<std::string>& before = before_[file.key];
       if (before != after) changes.push_back({file.name, std::move(before), std::move(after)});
     }
@@ -428,10 +406,9 @@ class RecordingFileSystem : public PreviewFileSystem {
   void Note(const std::string& path, bool listed) {
     const std::string key = Key(path);
     // A backup's or temporary file's old content is never shown.
-    if (written_.Note(key, path, listed) && listed) before_[key] = ContentOf(base_, path);
+    if (written_.Note(key, path, listed) && listed) before_[key] = ContentOf(*target(), path);
   }
 
-  FileSystem& base_;
   WrittenFiles written_;
   std::map<std::string, std::optional<std::string>> before_;
 };
