@@ -136,6 +136,33 @@ def grp_backup_name(path):
     return path[:-1] + 'b' if path and not path.endswith('b') else None
 
 
+def argument_spec(switches=False, **options):
+    """A module's argument_spec: `options`, the prask program (`binary`) that
+    every module has and, with `switches`, the options that become prask's
+    switches (see switch_arguments)."""
+    spec = dict(options, binary=dict(type='str', default='prask'))
+    if switches:
+        spec.update(
+            backup=dict(type='bool', default=False),
+            create=dict(type='bool', default=False),
+            verbosity=dict(type='int', default=3, choices=list(range(10))),
+        )
+    return spec
+
+
+def switch_arguments(params, group=False):
+    """prask's switches for the module parameters verbosity, backup and
+    create, and /g for a group edit."""
+    arguments = ['/v%d' % params['verbosity']]
+    if group:
+        arguments.append('/g')
+    if params['backup']:
+        arguments.append('/b')
+    if params['create']:
+        arguments.append('/n')
+    return arguments
+
+
 class Prask(object):
     """One module's use of prask on the managed host."""
 

@@ -24,6 +24,8 @@ description:
     prask's unified diff of the file (for a group file, of its GRI text).
 version_added: 2.0.0
 author: prask developers
+extends_documentation_fragment:
+  - prask.prask.prask
 options:
   path:
     description:
@@ -79,12 +81,6 @@ options:
         (C(IFEXISTFILE NOTEPAD.OFF)) are looked for.
       - Defaults to the folder of I(path).
     type: path
-  binary:
-    description:
-      - The prask program, a name looked for on the PATH of the managed host,
-        or a path.
-    type: str
-    default: prask
 notes:
   - The edit is atomic (the file holds its complete old or new content at any
     moment) and keeps the file's line ends, as prask does.
@@ -179,21 +175,18 @@ import os
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.prask.prask.plugins.module_utils.prask import (
-    Prask, as_argument, grp_backup_name, host_path, ini_backup_name)
+    Prask, argument_spec, as_argument, grp_backup_name, host_path, ini_backup_name, switch_arguments)
 
 
 def main():
     module = AnsibleModule(
-        argument_spec=dict(
+        argument_spec=argument_spec(
+            switches=True,
             path=dict(type='path', required=True, aliases=['dest']),
             cmd=dict(type='path'),
             lines=dict(type='list', elements='str'),
             group=dict(type='bool', default=False),
-            backup=dict(type='bool', default=False),
-            create=dict(type='bool', default=False),
-            verbosity=dict(type='int', default=3, choices=list(range(10))),
             chdir=dict(type='path'),
-            binary=dict(type='str', default='prask'),
         ),
         mutually_exclusive=[('cmd', 'lines')],
         required_one_of=[('cmd', 'lines')],
@@ -205,14 +198,7 @@ def main():
     cmd = host_path(p['cmd']) if p['cmd'] else prask.private_file(p['lines'], '.CMD')
     cwd = host_path(p['chdir']) if p['chdir'] else os.path.dirname(path)
 
-    arguments = ['/v%d' % p['verbosity']]
-    if p['group']:
-        arguments.append('/g')
-    if p['backup']:
-        arguments.append('/b')
-    if p['create']:
-        arguments.append('/n')
-    arguments += [as_argument(path), as_argument(cmd)]
+    arguments = switch_arguments(p, group=p['group']) + [as_argument(path), as_argument(cmd)]
 
     result = prask.apply(arguments, cwd)
     result['path'] = path

@@ -15,6 +15,8 @@ description:
   - The file is only read; the task never reports a change.
 version_added: 2.0.0
 author: prask developers
+extends_documentation_fragment:
+  - prask.prask.prask
 options:
   path:
     description: The INI file on the managed host.
@@ -33,12 +35,6 @@ options:
     type: str
     required: true
     aliases: [key]
-  binary:
-    description:
-      - The prask program, a name looked for on the PATH of the managed host,
-        or a path.
-    type: str
-    default: prask
 notes:
   - A file that cannot be read fails the task with prask's message; a missing
     key does not (I(found) is false).
@@ -82,7 +78,7 @@ rc:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.prask.prask.plugins.module_utils.prask import (
-    Prask, as_argument, host_path)
+    Prask, argument_spec, as_argument, host_path)
 
 STATUS_FOUND = 0
 STATUS_NOT_FOUND = 5
@@ -90,11 +86,10 @@ STATUS_NOT_FOUND = 5
 
 def main():
     module = AnsibleModule(
-        argument_spec=dict(
+        argument_spec=argument_spec(
             path=dict(type='path', required=True, aliases=['dest']),
             section=dict(type='str', default=''),
             option=dict(type='str', required=True, aliases=['key']),
-            binary=dict(type='str', default='prask'),
         ),
         supports_check_mode=True,
     )

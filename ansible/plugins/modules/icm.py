@@ -23,6 +23,8 @@ description:
     prask's unified diff of every file the batch changes.
 version_added: 2.0.0
 author: prask developers
+extends_documentation_fragment:
+  - prask.prask.prask
 options:
   path:
     description:
@@ -57,12 +59,6 @@ options:
     type: int
     default: 3
     choices: [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]
-  binary:
-    description:
-      - The prask program, a name looked for on the PATH of the managed host,
-        or a path.
-    type: str
-    default: prask
 seealso:
   - module: prask.prask.edit
 '''
@@ -118,19 +114,16 @@ import os
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.prask.prask.plugins.module_utils.prask import (
-    Prask, as_argument, host_path)
+    Prask, argument_spec, as_argument, host_path, switch_arguments)
 
 
 def main():
     module = AnsibleModule(
-        argument_spec=dict(
+        argument_spec=argument_spec(
+            switches=True,
             path=dict(type='path'),
             lines=dict(type='list', elements='str'),
             chdir=dict(type='path'),
-            backup=dict(type='bool', default=False),
-            create=dict(type='bool', default=False),
-            verbosity=dict(type='int', default=3, choices=list(range(10))),
-            binary=dict(type='str', default='prask'),
         ),
         mutually_exclusive=[('path', 'lines')],
         required_one_of=[('path', 'lines')],
@@ -145,12 +138,7 @@ def main():
         batch = prask.private_file(p['lines'], '.ICM')
     cwd = host_path(p['chdir']) if p['chdir'] else os.path.dirname(batch)
 
-    arguments = ['/v%d' % p['verbosity']]
-    if p['backup']:
-        arguments.append('/b')
-    if p['create']:
-        arguments.append('/n')
-    arguments += ['/c', as_argument(batch)]
+    arguments = switch_arguments(p) + ['/c', as_argument(batch)]
     module.exit_json(**prask.apply(arguments, cwd))
 
 
