@@ -12,7 +12,6 @@
 #include <string>
 
 #include "src/ini/command_store.h"
-#include "src/base/text.h"
 #include "src/base/log.h"
 
 namespace prask::fuzz {
@@ -95,33 +94,15 @@ void FillBindery(FakeNwClient* nw) {
 
 }  // namespace
 
-std::optional<std::string> FuzzEnvironment::Get(std::string_view name) {
-  for (const auto& entry : entries) {
-    if (EqualUpper(entry.first, name)) return entry.second;
-  }
-  return std::nullopt;
-}
-
-bool FuzzEnvironment::Set(std::string_view name, std::string_view value) {
-  for (auto& entry : entries) {
-    if (EqualUpper(entry.first, name)) {
-      entry.second = std::string(value);
-      return true;
-    }
-  }
-  entries.emplace_back(std::string(name), std::string(value));
-  return true;
-}
-
 FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
   const std::string& root = ScratchRoot();
   EmptyFolder(root);
   Confined().SetBudget(budget);
-  env.entries = {{"USER", "FUZZ"}, {"INI", "A.INI"}, {"CMD", "A.CMD"}, {"GRP", "A.GRP"},
-                 {"GRI", "A.GRI"}, {"ICM", "B.ICM"}, {"EMPTY", ""}};
+  env.entries() = {{"USER", "FUZZ"}, {"INI", "A.INI"}, {"CMD", "A.CMD"}, {"GRP", "A.GRP"},
+                   {"GRI", "A.GRI"}, {"ICM", "B.ICM"}, {"EMPTY", ""}};
   if (temp_dir) {
     ::mkdir((root + "/tmp").c_str(), 0700);
-    env.entries.emplace_back("TEMP", "tmp");
+    env.entries().emplace_back("TEMP", "tmp");
   }
   FillBindery(&nw);
   // The code of a connection that cannot be reached.

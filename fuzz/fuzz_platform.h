@@ -16,19 +16,10 @@
 
 #include "fuzz/confined_fs.h"
 #include "platform/platform.h"
+#include "tests/testing/fake_environment.h"
 #include "tests/testing/fake_nwclient.h"
 
 namespace prask::fuzz {
-
-// An environment held as a list of NAME=value entries, looked up without
-// regard to ASCII case, the first match winning.
-class FuzzEnvironment : public Environment {
- public:
-  std::optional<std::string> Get(std::string_view name) override;
-  bool Set(std::string_view name, std::string_view value) override;
-
-  std::vector<std::pair<std::string, std::string>> entries;
-};
 
 // Discards the standard output; keeps what goes to the error stream, where
 // the messages go, for the targets that compare them.
@@ -75,7 +66,7 @@ class FuzzRun {
   // The names in the scratch folder, sorted.
   std::vector<std::string> Names() const;
 
-  FuzzEnvironment env;
+  FakeEnvironment env;
   FakeNwClient nw;
   FuzzConsole console;
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fuzz/fuzz_platform.h"
+#include "fuzz/written_group.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
 #include "src/progman/grp_format.h"
@@ -21,21 +22,12 @@
 
 namespace {
 
+using prask::fuzz::CheckWrittenGroup;
 using prask::fuzz::Fail;
 
 constexpr char kGri[] = "A.GRI";
 constexpr char kGrp[] = "A.GRP";
 constexpr char kGrpBackup[] = "A.GRb";
-
-void CheckWrittenGroup(const std::string& image) {
-  if (image.size() >= prask::kGrpFileLimit) Fail("the compiler wrote a group file of 32768 bytes or more");
-  prask::GrpGroup group;
-  if (prask::ReadGrpGroup(image, &group) != prask::GrpReadResult::kOk) {
-    Fail("the compiler wrote a group file the decompiler refuses");
-  }
-  if (!group.UnreadableSlots.empty()) Fail("the compiler wrote an item that lies outside the file");
-  if (prask::GrpChecksum(image) != group.Header.Checksum) Fail("the compiler wrote a wrong checksum");
-}
 
 // Compiles, and checks the files against what the compiler said.
 void Compile(const prask::fuzz::FuzzRun& run, const prask::RunOptions& options) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_platform.h"
+#include "fuzz/written_group.h"
 #include "src/base/exit.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_format.h"
@@ -59,13 +60,7 @@ std::optional<std::vector<std::string>> Image(const std::string& data, const pra
 }
 
 void CheckWritten(const std::string& old_image, const std::string& image) {
-  if (image.size() >= prask::kGrpFileLimit) Fail("the compiler wrote a group file of 32768 bytes or more");
-  prask::GrpGroup group;
-  if (prask::ReadGrpGroup(image, &group) != prask::GrpReadResult::kOk) {
-    Fail("the compiler wrote a group file the decompiler refuses");
-  }
-  if (!group.UnreadableSlots.empty()) Fail("the compiler wrote an item that lies outside the file");
-  if (prask::GrpChecksum(image) != group.Header.Checksum) Fail("the compiler wrote a wrong checksum");
+  const prask::GrpGroup group = prask::fuzz::CheckWrittenGroup(image);
   prask::GrpGroup old_group;
   bool old_ok = prask::ReadGrpGroup(old_image, &old_group) == prask::GrpReadResult::kOk;
   bool any_carried = false;

@@ -73,7 +73,7 @@ struct PassOutcome {
 PassOutcome Pass(prask::fuzz::FuzzRun& run, const prask::RunOptions& options, prask::SearchKind kind,
                  const prask::CommandSet& commands, const std::string* ini,
                  const std::vector<std::pair<std::string, std::string>>& env) {
-  run.env.entries = env;
+  run.env.entries() = env;
   run.console.err.clear();
   std::unique_ptr<prask::CommandSearch> search = prask::MakeCommandSearch(kind, commands);
   std::unique_ptr<prask::LineReader> reader;
@@ -92,7 +92,7 @@ PassOutcome Pass(prask::fuzz::FuzzRun& run, const prask::RunOptions& options, pr
   if (outcome.end_status < 0) {
     for (const prask::CmdNode& node : search->commands().CommandList) outcome.counts.emplace_back(node.Done, node.Number);
   }
-  outcome.env = run.env.entries;
+  outcome.env = run.env.entries();
   return outcome;
 }
 
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (had_backup) run.Write(kBackup, kOldBackup);
   const std::optional<std::string> old_ini = run.Read(kIni);
   const std::optional<std::string> old_backup = run.Read(kBackup);
-  const std::vector<std::pair<std::string, std::string>> old_env = run.env.entries;
+  const std::vector<std::pair<std::string, std::string>> old_env = run.env.entries();
 
   bool ended = false;
   prask::IniEditResult result = prask::IniEditResult::kFailed;
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   if (options.Verbose < 9) {
-    run.env.entries = old_env;
+    run.env.entries() = old_env;
     const std::optional<prask::CommandSet> commands = prask::ReadCmdFile(options, kCmd);
     if (commands) {
       const std::string* old_lines = had_ini && options.CreateIni == 0 ? &ini : nullptr;

@@ -19,7 +19,7 @@ all_targets=(ini_edit_fuzz grp_decompile_fuzz gri_compile_fuzz icm_fuzz gri_roun
 if [ $# -gt 0 ]; then targets=("$@"); else targets=("${all_targets[@]}"); fi
 build=${FUZZ_BUILD:-$repo/build-fuzz}
 out=$repo/fuzz/out
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cxx=${FUZZ_CXX:-}
 if [ -z "$cxx" ]; then

@@ -7,25 +7,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/testing/fake_environment.h"
 
 namespace prask {
-
-// An environment held as a list of NAME=value entries, in order.
-class FakeEnvironment : public Environment {
- public:
-  FakeEnvironment() = default;
-  explicit FakeEnvironment(std::vector<std::pair<std::string, std::string>> entries)
-      : entries_(std::move(entries)) {}
-
-  std::optional<std::string> Get(std::string_view name) override;
-  bool Set(std::string_view name, std::string_view value) override;
-
-  std::vector<std::pair<std::string, std::string>>& entries() { return entries_; }
-  bool refuse_set = false;  // Set fails while true
-
- private:
-  std::vector<std::pair<std::string, std::string>> entries_;
-};
 
 // Captures standard output and error; serves standard input from a string.
 class FakeConsole : public Console {
