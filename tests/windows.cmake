@@ -10,6 +10,7 @@ add_library(GTest::gtest ALIAS gtest)
 add_library(GTest::gtest_main ALIAS gtest_main)
 
 add_library(prask_testing STATIC
+  testing/fake_environment.cc
   testing/fakes.cc
   testing/fake_nwclient.cc)
 target_link_libraries(prask_testing PUBLIC prask_ini GTest::gtest)
