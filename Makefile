@@ -78,7 +78,7 @@ bench:
 	python3 bench/run.py --build $(BENCH_BUILD) $(BENCH_ARGS)
 
 fuzz:
-	fuzz/run.sh $(FUZZ_SECONDS)
+	JOBS=$(JOBS) fuzz/run.sh $(FUZZ_SECONDS)
 
 format-check:
 	@.ci/format-check

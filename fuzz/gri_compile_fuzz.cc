@@ -14,7 +14,7 @@
 #include <string>
 
 #include "fuzz/fuzz_platform.h"
-#include "fuzz/written_group.h"
+#include "fuzz/checked_compile.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
 #include "src/progman/grp_format.h"
@@ -31,23 +31,8 @@ constexpr char kGrpBackup[] = "A.GRb";
 
 // Compiles, and checks the files against what the compiler said.
 void Compile(const prask::fuzz::FuzzRun& run, const prask::RunOptions& options) {
-  const std::optional<std::string> old_grp = run.Read(kGrp);
-  const std::optional<std::string> old_backup = run.Read(kGrpBackup);
-  bool written = false;
-  try {
-    written = prask::CompileGri(options, kGrp, kGri);
-  } catch (const prask::ProgramEnd& end) {
-    if (end.status != 1 && end.status != 2) Fail("the compiler ended the program with a status other than 1 or 2");
-    return;
-  }
-  const std::optional<std::string> new_grp = run.Read(kGrp);
-  if (written) {
-    if (!new_grp) Fail("the compiler reported a group file it did not write");
-    CheckWrittenGroup(*new_grp);
-  } else {
-    if (new_grp != old_grp) Fail("a group the compiler refused changed the group file");
-    if (run.Read(kGrpBackup) != old_backup) Fail("a group the compiler refused changed the backup");
-  }
+  const std::optional<std::string> new_grp = prask::fuzz::CheckedCompile(run, options, kGrp, kGri, kGrpBackup);
+  if (new_grp) CheckWrittenGroup(*new_grp);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_platform.h"
-#include "fuzz/written_group.h"
+#include "fuzz/checked_compile.h"
 #include "src/base/exit.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_format.h"
@@ -106,19 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.SwapHeader = size & 1;
   options.Backup = (size & 2) != 0;
   const std::optional<std::string> old_grp = run.Read(kGrp);
-  bool written = false;
-  try {
-    written = prask::CompileGri(options, kGrp, kGri);
-  } catch (const prask::ProgramEnd& end) {
-    if (end.status != 1 && end.status != 2) Fail("the compiler ended the program with a status other than 1 or 2");
-    return 0;
-  }
-  const std::optional<std::string> new_grp = run.Read(kGrp);
-  if (!written) {
-    if (new_grp != old_grp) Fail("a group the compiler refused changed the group file");
-    return 0;
-  }
-  if (!new_grp) Fail("the compiler reported a group file it did not write");
+  const std::optional<std::string> new_grp = prask::fuzz::CheckedCompile(run, options, kGrp, kGri);
+  if (!new_grp) return 0;
   CheckWritten(old_grp.value_or(std::string()), *new_grp);
   options.Backup = 0;
   try {

@@ -4,10 +4,11 @@
 #   fuzz/run.sh [SECONDS [TARGET...]]
 #
 # SECONDS (default 60) is the time of each target; all targets run at the
-# same time. The build goes to build-fuzz (or $FUZZ_BUILD); the seeds are
-# made by fuzz/make_seeds.sh into fuzz/out/seeds; each target keeps what it
-# learns in fuzz/out/corpus/<target>, its log in fuzz/out/logs/<target>.log
-# and any input that fails in fuzz/out/artifacts/<target>/. Exits 1 when a
+# same time. The build goes to build-fuzz (or $FUZZ_BUILD) with $JOBS jobs
+# (default: one a processor); the seeds are made by fuzz/make_seeds.sh into
+# fuzz/out/seeds; each target keeps what it learns in
+# fuzz/out/corpus/<target>, its log in fuzz/out/logs/<target>.log and any
+# input that fails in fuzz/out/artifacts/<target>/. Exits 1 when a
 # target found a crash, a leak, undefined behaviour, a failed check or a
 # timeout, 2 when the build fails.
 set -euo pipefail
