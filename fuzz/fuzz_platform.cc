@@ -117,9 +117,7 @@ FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
   scoped_ = std::make_unique<ScopedPlatform>(platform);
 }
 
-FuzzRun::~FuzzRun() {
-  ResetLog();
-}
+FuzzRun::~FuzzRun() { ResetLog(); }
 
 void FuzzRun::Write(const std::string& name, std::string_view bytes) const {
   std::string path = ScratchRoot() + "/" + name;

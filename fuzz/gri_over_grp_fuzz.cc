@@ -67,8 +67,8 @@ void CheckWritten(const std::string& old_image, const std::string& image) {
   for (const prask::GrpGroupItem& item : group.Items) {
     if (item.Record.IconPathOffset == 0) Fail("the compiler wrote an icon path offset of 0");
     std::optional<std::vector<std::string>> carried = Image(image, item.Record);
-    bool match = false;    // the old file has an image for the item's three
-    bool same = false;     // and one of them is the carried one
+    bool match = false;  // the old file has an image for the item's three
+    bool same = false;   // and one of them is the carried one
     for (const prask::GrpGroupItem& old : old_ok ? old_group.Items : std::vector<prask::GrpGroupItem>()) {
       if (old.Title != item.Title || old.IconFile != item.IconFile || old.Record.IconIndex != item.Record.IconIndex) {
         continue;

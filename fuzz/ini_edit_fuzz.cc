@@ -58,13 +58,13 @@ class MemoryOutput : public prask::OutputFile {
 struct PassOutcome {
   std::string out;
   std::string messages;
-  int end_status = -1;  // of an internal error; -1 when the pass ran to its end
+  int end_status = -1;                              // of an internal error; -1 when the pass ran to its end
   std::vector<std::pair<int32_t, int32_t>> counts;  // Done and Number, newest first
   std::vector<std::pair<std::string, std::string>> env;
 
   bool operator==(const PassOutcome& other) const {
-    return out == other.out && messages == other.messages && end_status == other.end_status &&
-           counts == other.counts && env == other.env;
+    return out == other.out && messages == other.messages && end_status == other.end_status && counts == other.counts &&
+           env == other.env;
   }
 };
 
@@ -90,7 +90,8 @@ PassOutcome Pass(prask::fuzz::FuzzRun& run, const prask::RunOptions& options, pr
   // After an internal error nothing reads the counts, and the index does
   // not bring them up to date.
   if (outcome.end_status < 0) {
-    for (const prask::CmdNode& node : search->commands().CommandList) outcome.counts.emplace_back(node.Done, node.Number);
+    for (const prask::CmdNode& node : search->commands().CommandList)
+      outcome.counts.emplace_back(node.Done, node.Number);
   }
   outcome.env = run.env.entries();
   return outcome;
@@ -131,8 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::optional<std::string> new_ini = run.Read(kIni);
   const std::optional<std::string> new_backup = run.Read(kBackup);
-  const bool edited =
-      result == prask::IniEditResult::kEdited || result == prask::IniEditResult::kEditedInPart;
+  const bool edited = result == prask::IniEditResult::kEdited || result == prask::IniEditResult::kEditedInPart;
   if (ended || !edited) {
     if (new_ini != old_ini) Fail("an INI edit that did not finish changed the INI file");
   }

@@ -152,8 +152,8 @@ class MissingNwClient : public NwClient {
                     uint8_t*) override {
     NotInstalled(kPart);
   }
-  NwCode ScanProperty(NwConnHandle, const char*, uint16_t, const char*, uint32_t*, char*, uint8_t*, uint8_t*,
-                      uint8_t*, uint8_t*) override {
+  NwCode ScanProperty(NwConnHandle, const char*, uint16_t, const char*, uint32_t*, char*, uint8_t*, uint8_t*, uint8_t*,
+                      uint8_t*) override {
     NotInstalled(kPart);
   }
   NwCode ReadPropertyValue(NwConnHandle, const char*, uint16_t, const char*, uint32_t, uint8_t*, uint8_t*,

@@ -166,9 +166,7 @@ class FileSystem {
   // with the process. Take it before any LockForRewrite. Fails when the
   // file cannot be opened. A file system without such locks leaves *lock
   // empty and returns Ok.
-  virtual Status LockForEdit(const std::string& /*path*/, std::unique_ptr<FileLock>* /*lock*/) {
-    return Status::Ok();
-  }
+  virtual Status LockForEdit(const std::string& /*path*/, std::unique_ptr<FileLock>* /*lock*/) { return Status::Ok(); }
 };
 
 // The process environment. Lookup ignores ASCII case; the first matching

@@ -38,8 +38,7 @@ class PosixEnvironment : public Environment {
   bool Set(std::string_view name, std::string_view value) override {
     std::string spelled(name);
     if (const char* entry = FindEntry(name)) spelled.assign(entry, name.size());
-    if (spelled.empty() || spelled.find('=') != std::string::npos ||
-        spelled.find('\0') != std::string::npos) {
+    if (spelled.empty() || spelled.find('=') != std::string::npos || spelled.find('\0') != std::string::npos) {
       return false;
     }
     return ::setenv(spelled.c_str(), std::string(value).c_str(), 1) == 0;

@@ -192,8 +192,7 @@ Status CreateExclusive(const std::string& prefix, unsigned mode, std::string* na
   static unsigned counter = 0;
   for (int attempt = 0; attempt < 1000; ++attempt) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%05u%03u", static_cast<unsigned>(::getpid()) % 100000u,
-                  (counter++) % 1000u);
+    std::snprintf(suffix, sizeof suffix, "%05u%03u", static_cast<unsigned>(::getpid()) % 100000u, (counter++) % 1000u);
     std::string candidate = prefix + suffix;
     *name = candidate;
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);

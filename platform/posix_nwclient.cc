@@ -154,9 +154,9 @@ class PosixNwClient : public NwClient {
     return 0;
   }
 
-  NwCode ReadPropertyValue(NwConnHandle conn, const char* object_name, uint16_t object_type,
-                           const char* property_name, uint32_t segment, uint8_t value[kNwSegmentSize],
-                           uint8_t* more_segments, uint8_t* property_flags) override {
+  NwCode ReadPropertyValue(NwConnHandle conn, const char* object_name, uint16_t object_type, const char* property_name,
+                           uint32_t segment, uint8_t value[kNwSegmentSize], uint8_t* more_segments,
+                           uint8_t* property_flags) override {
     if (conn != kConnection) return kInvalidConnection;
     const GroupObject* group = FindGroup(object_name, object_type);
     if (group == nullptr) return kNoSuchObject;

@@ -48,9 +48,9 @@ class BackgroundSync {
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;
-  size_t written_ = 0;     // bytes the writer has handed to the file
-  size_t flushed_ = 0;     // of these, on disk by the thread's last flush
-  bool started_ = false;   // a thread was tried
+  size_t written_ = 0;    // bytes the writer has handed to the file
+  size_t flushed_ = 0;    // of these, on disk by the thread's last flush
+  bool started_ = false;  // a thread was tried
   bool finished_ = false;
   int flush_count_ = 0;
   Status error_;

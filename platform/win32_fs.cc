@@ -180,8 +180,8 @@ bool KeyOf(HANDLE h, FileKey* key) {
 }
 
 bool KeyOfName(const std::wstring& path, DWORD flags, FileKey* key) {
-  Handle h(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags,
-                         nullptr));
+  Handle h(
+      ::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
   return h.valid() && KeyOf(h.get(), key);
 }
 
@@ -289,8 +289,7 @@ class Win32Replacement : public Replacement {
     info->RootDirectory = nullptr;
     info->FileNameLength = static_cast<DWORD>(bytes);
     std::memcpy(info->FileName, target_.data(), bytes);
-    return ::SetFileInformationByHandle(out_.handle(), kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) !=
-           0;
+    return ::SetFileInformationByHandle(out_.handle(), kFileRenameInfoEx, info, static_cast<DWORD>(buffer.size())) != 0;
   }
 
   std::wstring target_;
@@ -459,8 +458,8 @@ class Win32FileSystem : public FileSystem {
     Handle in(OpenForReading(WideOf(from)));
     if (!in.valid()) return LastError();
     const std::wstring target = WideOf(to);
-    Handle out(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle out(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out.valid()) return LastError();
     char buffer[1 << 16];
     Status status;

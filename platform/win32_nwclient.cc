@@ -169,9 +169,9 @@ class Win32NwClient : public NwClient {
     return 0;
   }
 
-  NwCode ReadPropertyValue(NwConnHandle conn, const char* object_name, uint16_t object_type,
-                           const char* property_name, uint32_t segment, uint8_t value[kNwSegmentSize],
-                           uint8_t* more_segments, uint8_t* property_flags) override {
+  NwCode ReadPropertyValue(NwConnHandle conn, const char* object_name, uint16_t object_type, const char* property_name,
+                           uint32_t segment, uint8_t value[kNwSegmentSize], uint8_t* more_segments,
+                           uint8_t* property_flags) override {
     if (conn != kConnection) return kInvalidConnection;
     if (FindGroup(object_name, object_type) == nullptr) return kNoSuchObject;
     if (!EqualFolded(kMembersProperty, property_name)) return kNoSuchProperty;

@@ -49,7 +49,7 @@ bool HasArgument(const std::vector<std::string>& args, const char* wanted) {
 
 // Sets the flag of the long option `arg`; false when `arg` is none.
 bool ReadLongOption(const std::string& arg, RunOptions* options) {
-  int32_t* flag = arg == kGetOption ? &options->Get
+  int32_t* flag = arg == kGetOption     ? &options->Get
                   : arg == kCheckOption ? &options->Check
                   : arg == kDiffOption  ? &options->Diff
                                         : nullptr;
@@ -61,16 +61,22 @@ bool ReadLongOption(const std::string& arg, RunOptions* options) {
 void ReadOption(const std::string& arg, RunOptions* options) {
   Console& console = *Sys().console;
   switch (ReadOptionWord(arg, options)) {
-    case OptionRead::kRead: return;
-    case OptionRead::kBadVerbosity: console.Err(kInvalidVerbose + arg + kFound); return;
-    case OptionRead::kOther: break;
+    case OptionRead::kRead:
+      return;
+    case OptionRead::kBadVerbosity:
+      console.Err(kInvalidVerbose + arg + kFound);
+      return;
+    case OptionRead::kOther:
+      break;
   }
   if (arg.size() < 2) {
     console.Err(std::string(kInvalidOption) + kFound);
     return;
   }
   switch (UpperChar(arg[1])) {
-    case '!': options->NoBanner = 1; break;
+    case '!':
+      options->NoBanner = 1;
+      break;
     case 'L': {
       options->LogToFile = 1;
       // Both messages are tested against the verbosity read so far.

@@ -72,9 +72,12 @@ bool RunGrpCmd(const RunOptions& options, const std::string& grp, const std::str
 
   if (!DecompileGrp(options, grp, full)) return false;
   switch (RunIniEdit(options, full, cmd)) {
-    case IniEditResult::kNoCommands: return true;
-    case IniEditResult::kFailed: return false;
-    case IniEditResult::kEdited: return CompileGri(options, grp, full);
+    case IniEditResult::kNoCommands:
+      return true;
+    case IniEditResult::kFailed:
+      return false;
+    case IniEditResult::kEdited:
+      return CompileGri(options, grp, full);
     case IniEditResult::kEditedInPart:
       // The edit the commands asked for is made; that the rest of the CMD
       // file was not read still fails the run.

@@ -9,15 +9,32 @@ namespace {
 bool SetOptionFlag(char letter, RunOptions* options) {
   switch (letter) {
     case '?':
-    case 'H': options->Help = 1; return true;
-    case 'B': options->Backup = 1; return true;
-    case 'C': options->IcmMode = 1; return true;
-    case 'D': options->DecompileMode = 1; return true;
-    case 'G': options->GrpCmdMode = 1; return true;
-    case 'N': options->CreateIni = 1; return true;
-    case 'O': options->Overwrite = 1; return true;
-    case 'S': options->SwapHeader = 1; return true;
-    default: return false;
+    case 'H':
+      options->Help = 1;
+      return true;
+    case 'B':
+      options->Backup = 1;
+      return true;
+    case 'C':
+      options->IcmMode = 1;
+      return true;
+    case 'D':
+      options->DecompileMode = 1;
+      return true;
+    case 'G':
+      options->GrpCmdMode = 1;
+      return true;
+    case 'N':
+      options->CreateIni = 1;
+      return true;
+    case 'O':
+      options->Overwrite = 1;
+      return true;
+    case 'S':
+      options->SwapHeader = 1;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -21,9 +21,9 @@ struct RunOptions {
   int32_t GrpCmdMode = 0;     // /g: edit a GRP file with a CMD file
   int32_t LogToFile = 0;      // /l was given
   // Long options, read on the command line only.
-  int32_t Check = 0;          // --check: change no file, tell which would change
-  int32_t Diff = 0;           // --diff: a unified diff of each changed file
-  int32_t Get = 0;            // --get: print one value of an INI file
+  int32_t Check = 0;  // --check: change no file, tell which would change
+  int32_t Diff = 0;   // --diff: a unified diff of each changed file
+  int32_t Get = 0;    // --get: print one value of an INI file
 };
 
 // The option reader that command lines and ICM lines share.

@@ -30,8 +30,8 @@ struct BlockTraces {
   BlockTrace else_active;    // an ELSE that sets the flag to 1
   BlockTrace else_skipping;  // an ELSE that sets it to 0
   BlockTrace endif;
-  BlockTrace command;        // before a command is carried out
-  BlockTrace skipped;        // a command line of a skipped block
+  BlockTrace command;  // before a command is carried out
+  BlockTrace skipped;  // a command line of a skipped block
 };
 
 // The block state of one file; it starts active.

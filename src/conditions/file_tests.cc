@@ -19,8 +19,7 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 // entry whose name matches without regard to case is tried, the exact
 // spelling first, since a folder may hold both Data and DATA and only one of
 // them may lead on.
-bool FindFolded(const std::vector<std::string>& parts, size_t index, const std::string& dir,
-                bool trailing_slash) {
+bool FindFolded(const std::vector<std::string>& parts, size_t index, const std::string& dir, bool trailing_slash) {
   const std::string& part = parts[index];
   std::vector<std::string> candidates;
   if (part == "." || part == "..") {

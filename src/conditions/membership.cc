@@ -60,8 +60,8 @@ bool MembersInclude(const RunOptions& options, NwClient& nw, NwConnHandle conn, 
   for (;;) {
     char property_name[kNwPropertyNameSize] = {};
     uint8_t property_flags = 0, security = 0, value_available = 0, more_properties = 0;
-    if (nw.ScanProperty(conn, object_name, object_type, kMembersProperty, &iterator, property_name,
-                        &property_flags, &security, &value_available, &more_properties) != 0) {
+    if (nw.ScanProperty(conn, object_name, object_type, kMembersProperty, &iterator, property_name, &property_flags,
+                        &security, &value_available, &more_properties) != 0) {
       return false;
     }
     if (value_available == 0) continue;
@@ -72,8 +72,8 @@ bool MembersInclude(const RunOptions& options, NwClient& nw, NwConnHandle conn, 
       uint8_t value[kNwSegmentSize] = {};
       uint8_t flags = 0;
       more_segments = 0;
-      read = nw.ReadPropertyValue(conn, object_name, object_type, kMembersProperty, segment, value,
-                                  &more_segments, &flags);
+      read = nw.ReadPropertyValue(conn, object_name, object_type, kMembersProperty, segment, value, &more_segments,
+                                  &flags);
       if (read == 0 && (flags & kNwPropertySet) != 0) {
         for (size_t i = 0; i < kNwIdsPerSegment; ++i) {
           NwObjectId id;
@@ -156,8 +156,8 @@ bool IsGroupMember(const RunOptions& options, const std::string& group) {
     char object_name[kNwNameSize] = {};
     uint16_t object_type = 0;
     uint8_t has_properties = 0, object_flags = 0, security = 0;
-    if (nw.ScanObject(conn, search_name.c_str(), search_type, &object_id, object_name, &object_type,
-                      &has_properties, &object_flags, &security) != 0) {
+    if (nw.ScanObject(conn, search_name.c_str(), search_type, &object_id, object_name, &object_type, &has_properties,
+                      &object_flags, &security) != 0) {
       return false;
     }
     if (nw.SwapBytes(object_type) != kNwGroupType) continue;

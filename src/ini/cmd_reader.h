@@ -17,7 +17,6 @@ namespace prask {
 // system's error text): a file read in part must not pass for a shorter one.
 // A line of more than 1022 bytes ends the reading silently; the commands
 // before it are returned, and *cut_short (when given) says so.
-std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name,
-                                      bool* cut_short = nullptr);
+std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name, bool* cut_short = nullptr);
 
 }  // namespace prask

@@ -109,53 +109,46 @@ constexpr ValueTest kUpperAndNotDone = ValueTest::kUpperAndNotDone;
 // revives_header, removes_live_key; key_line, family, test, raises_number,
 // trace_before, trace_chosen, action.
 constexpr KindRow kRows[] = {
-    {CmdKind::DeleteSection, DEL, kEmpty, kAny, nullptr, nullptr, nullptr,
-     false, false, false, false, false, kAnyValue, false, nullptr, nullptr, nullptr},
-    {CmdKind::DeleteKey, DEL, kGiven, kEmpty, nullptr, nullptr, nullptr,
-     false, false, true, true, false, kAnyValue, false, nullptr, nullptr, DeleteLine},
-    {CmdKind::DeleteKeyVal, DEL, kGiven, kGiven, nullptr, nullptr, nullptr,
-     false, false, true, true, false, kUpper, false, nullptr, kUpperValueTrace, DeleteLine},
-    {CmdKind::DeleteKeyValNum, DEN, kAny, kGiven, nullptr, nullptr, nullptr,
-     false, false, true, true, true, kUpper, false, nullptr, kDeleteNumTrace, DeleteLine},
-    {CmdKind::DeleteKeyNum, DEN, kAny, kEmpty, nullptr, nullptr, nullptr,
-     false, false, true, true, true, kAnyValue, false, nullptr, nullptr, DeleteLine},
+    {CmdKind::DeleteSection, DEL, kEmpty, kAny, nullptr, nullptr, nullptr, false, false, false, false, false, kAnyValue,
+     false, nullptr, nullptr, nullptr},
+    {CmdKind::DeleteKey, DEL, kGiven, kEmpty, nullptr, nullptr, nullptr, false, false, true, true, false, kAnyValue,
+     false, nullptr, nullptr, DeleteLine},
+    {CmdKind::DeleteKeyVal, DEL, kGiven, kGiven, nullptr, nullptr, nullptr, false, false, true, true, false, kUpper,
+     false, nullptr, kUpperValueTrace, DeleteLine},
+    {CmdKind::DeleteKeyValNum, DEN, kAny, kGiven, nullptr, nullptr, nullptr, false, false, true, true, true, kUpper,
+     false, nullptr, kDeleteNumTrace, DeleteLine},
+    {CmdKind::DeleteKeyNum, DEN, kAny, kEmpty, nullptr, nullptr, nullptr, false, false, true, true, true, kAnyValue,
+     false, nullptr, nullptr, DeleteLine},
     {CmdKind::DeleteKeyValU, DEU, kRequired, kRequired, "Ignoring CMD DEU, Section :", "No key-name to DEU....",
-     "No value to DEU....",
-     false, false, true, true, false, kExact, false, kExactValueTrace, nullptr, DeleteLine},
-    {CmdKind::CommentSection, COM, kEmpty, kAny, nullptr, nullptr, nullptr,
-     false, false, false, false, false, kAnyValue, false, nullptr, nullptr, nullptr},
-    {CmdKind::CommentKey, COM, kGiven, kEmpty, nullptr, nullptr, nullptr,
-     false, false, true, true, false, kAnyValue, false, nullptr, nullptr, CommentLine},
-    {CmdKind::CommentKeyVal, COM, kGiven, kGiven, nullptr, nullptr, nullptr,
-     false, false, true, true, false, kUpper, false, nullptr, kUpperValueTrace, CommentLine},
-    {CmdKind::UCommentSection, UCO, kEmpty, kAny, nullptr, nullptr, nullptr,
-     false, true, false, true, false, kAnyValue, false, nullptr, nullptr, InternalError},
-    {CmdKind::UCommentKey, UCO, kGiven, kEmpty, nullptr, nullptr, nullptr,
-     false, true, false, true, false, kAnyValue, false, nullptr, nullptr, KeepLine},
-    {CmdKind::UCommentKeyVal, UCO, kGiven, kGiven, nullptr, nullptr, nullptr,
-     false, true, false, true, false, kUpper, false, nullptr, kUncommentValTrace, KeepLine},
+     "No value to DEU....", false, false, true, true, false, kExact, false, kExactValueTrace, nullptr, DeleteLine},
+    {CmdKind::CommentSection, COM, kEmpty, kAny, nullptr, nullptr, nullptr, false, false, false, false, false,
+     kAnyValue, false, nullptr, nullptr, nullptr},
+    {CmdKind::CommentKey, COM, kGiven, kEmpty, nullptr, nullptr, nullptr, false, false, true, true, false, kAnyValue,
+     false, nullptr, nullptr, CommentLine},
+    {CmdKind::CommentKeyVal, COM, kGiven, kGiven, nullptr, nullptr, nullptr, false, false, true, true, false, kUpper,
+     false, nullptr, kUpperValueTrace, CommentLine},
+    {CmdKind::UCommentSection, UCO, kEmpty, kAny, nullptr, nullptr, nullptr, false, true, false, true, false, kAnyValue,
+     false, nullptr, nullptr, InternalError},
+    {CmdKind::UCommentKey, UCO, kGiven, kEmpty, nullptr, nullptr, nullptr, false, true, false, true, false, kAnyValue,
+     false, nullptr, nullptr, KeepLine},
+    {CmdKind::UCommentKeyVal, UCO, kGiven, kGiven, nullptr, nullptr, nullptr, false, true, false, true, false, kUpper,
+     false, nullptr, kUncommentValTrace, KeepLine},
     {CmdKind::MergeKey, MKY, kRequired, kRequired, "Ignoring CMD MKY, Section :", "No key-name to MKY....",
-     "No value to MKY....",
-     true, true, false, true, false, kAnyValue, false, nullptr, nullptr, MergeValue},
+     "No value to MKY....", true, true, false, true, false, kAnyValue, false, nullptr, nullptr, MergeValue},
     {CmdKind::MergeFKey, MKF, kRequired, kRequired, "Ignoring CMD MKF, Section :", "No key-name to MKF....",
-     "No value to MKF....",
-     true, true, false, true, false, kAnyValue, false, nullptr, nullptr, MergeValueFront},
+     "No value to MKF....", true, true, false, true, false, kAnyValue, false, nullptr, nullptr, MergeValueFront},
     {CmdKind::StripKey, SKY, kRequired, kRequired, "Ignoring CMD SKY, Section :", "No key-name to SKY....",
-     "No value to SKY....",
-     false, false, false, true, false, kAnyValue, false, nullptr, nullptr, StripValue},
+     "No value to SKY....", false, false, false, true, false, kAnyValue, false, nullptr, nullptr, StripValue},
     {CmdKind::SetEnv, SETE, kRequired, kRequired, "Ignoring CMD SETE, Section :", "No key-name to SETE....",
-     "No value to SETE....",
-     false, false, false, true, false, kAnyValue, false, nullptr, nullptr, CopyToEnvironment},
+     "No value to SETE....", false, false, false, true, false, kAnyValue, false, nullptr, nullptr, CopyToEnvironment},
     {CmdKind::AddKeyNumeric, ADN, kRequired, kAny, "Ignoring CMD ADN, Section :", "No key-name to ADD....", nullptr,
      true, true, false, true, true, kUpperAndNotDone, true, nullptr, nullptr, AddNumbered},
-    {CmdKind::AddKey, ADD, kRequired, kAny, "Ignoring CMD ADD, Section :", "No key-name to ADD....", nullptr,
-     true, true, false, true, false, kAnyValue, false, nullptr, nullptr, ChangeValue},
+    {CmdKind::AddKey, ADD, kRequired, kAny, "Ignoring CMD ADD, Section :", "No key-name to ADD....", nullptr, true,
+     true, false, true, false, kAnyValue, false, nullptr, nullptr, ChangeValue},
     {CmdKind::AddKeyAnyway, ADS, kRequired, kRequired, "Ignoring CMD ADS, Section :", "No key-name to ADS....",
-     "No value-name to ADS....",
-     true, true, false, true, false, kUpper, false, nullptr, kUpperValueTrace, ChangeValue},
+     "No value-name to ADS....", true, true, false, true, false, kUpper, false, nullptr, kUpperValueTrace, ChangeValue},
     {CmdKind::AddKeyAnywayU, ADU, kRequired, kRequired, "Ignoring CMD ADU, Section :", "No key-name to ADU....",
-     "No value-name to ADU....",
-     true, true, false, true, false, kExact, false, kExactValueTrace, nullptr, ChangeValue},
+     "No value-name to ADU....", true, true, false, true, false, kExact, false, kExactValueTrace, nullptr, ChangeValue},
 };
 
 constexpr bool RowsInKindOrder() {
@@ -168,10 +161,13 @@ static_assert(RowsInKindOrder(), "one row for every kind of command, in the orde
 
 bool Fits(PartRule rule, const std::string& part) {
   switch (rule) {
-    case PartRule::kAny: return true;
-    case PartRule::kEmpty: return part.empty();
+    case PartRule::kAny:
+      return true;
+    case PartRule::kEmpty:
+      return part.empty();
     case PartRule::kGiven:
-    case PartRule::kRequired: return !part.empty();
+    case PartRule::kRequired:
+      return !part.empty();
   }
   return false;
 }

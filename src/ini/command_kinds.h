@@ -49,16 +49,16 @@ struct KindRow {
   const char* no_key;
   const char* no_value;
   // The pass.
-  bool adds;                // writes its key line where none decided it: at its section's end, or in a new section
-  bool revives_header;      // while pending, brings a commented header of its section back to life
-  bool removes_live_key;    // leaves no live key line behind when it decides one
-  bool key_line;            // a candidate of the key-line search (section commands act at headers)
-  bool family;              // its key also matches the numbered members of its Key (Font: Font1, Font 2)
-  ValueTest test;           // when its value lets it decide a key line
-  bool raises_number;       // a match raises the family's count first
-  const char* trace_before; // level 9 with the line, before the value test (or null)
-  const char* trace_chosen; // level 9 with the line, when the value test passed (or null)
-  KeyLineAction action;     // null for the kinds that decide no key line
+  bool adds;                 // writes its key line where none decided it: at its section's end, or in a new section
+  bool revives_header;       // while pending, brings a commented header of its section back to life
+  bool removes_live_key;     // leaves no live key line behind when it decides one
+  bool key_line;             // a candidate of the key-line search (section commands act at headers)
+  bool family;               // its key also matches the numbered members of its Key (Font: Font1, Font 2)
+  ValueTest test;            // when its value lets it decide a key line
+  bool raises_number;        // a match raises the family's count first
+  const char* trace_before;  // level 9 with the line, before the value test (or null)
+  const char* trace_chosen;  // level 9 with the line, when the value test passed (or null)
+  KeyLineAction action;      // null for the kinds that decide no key line
 };
 
 // The row of `kind`.

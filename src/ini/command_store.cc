@@ -22,22 +22,38 @@ void StoreCommand(CmdKind kind, bool do_allways, const std::string& section, con
 CmdCode GetCmdCode(std::string_view command) {
   if (command.empty()) return NOCMD;
   switch (command[0]) {
-    case '+': return ADD;
-    case '&': return ADS;
-    case '*': return ADU;
-    case '!': return ADN;
-    case '-': return DEL;
-    case '_': return DEU;
-    case '~': return DEN;
-    case '#': return COM;
-    case '@': return UCO;
-    case '/': return MKF;
-    case '>': return MKY;
-    case 'r': return REP;
-    case 'R': return REU;
-    case '<': return SKY;
-    case 'S': return SETE;
-    default: return NOCMD;
+    case '+':
+      return ADD;
+    case '&':
+      return ADS;
+    case '*':
+      return ADU;
+    case '!':
+      return ADN;
+    case '-':
+      return DEL;
+    case '_':
+      return DEU;
+    case '~':
+      return DEN;
+    case '#':
+      return COM;
+    case '@':
+      return UCO;
+    case '/':
+      return MKF;
+    case '>':
+      return MKY;
+    case 'r':
+      return REP;
+    case 'R':
+      return REU;
+    case '<':
+      return SKY;
+    case 'S':
+      return SETE;
+    default:
+      return NOCMD;
   }
 }
 
@@ -83,8 +99,7 @@ void DumpReplaces(const RunOptions& options, const CommandSet& commands) {
   int n = 1;
   for (const ReplaceNode& node : commands.ReplaceList) {
     std::string label = "Replace-CMD  " + std::to_string(n) + " : ";
-    LogMsg(options.Verbose, 9, label,
-           std::to_string(n) + (node.MatchCase != 0 ? " Match Case" : " DoNot Match Case"));
+    LogMsg(options.Verbose, 9, label, std::to_string(n) + (node.MatchCase != 0 ? " Match Case" : " DoNot Match Case"));
     LogMsg(options.Verbose, 9, label, node.Section);
     LogMsg(options.Verbose, 9, label, node.Txt1);
     LogMsg(options.Verbose, 9, label, node.Txt2);

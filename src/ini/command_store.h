@@ -65,7 +65,7 @@ struct CmdNode {
   std::string Section;    // as written, brackets included
   std::string Key;
   std::string Value;
-  int32_t Number = 0;     // AddKeyNumeric: highest member number seen
+  int32_t Number = 0;  // AddKeyNumeric: highest member number seen
 };
 
 struct ReplaceNode {

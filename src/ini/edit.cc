@@ -90,8 +90,8 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
   // Without /b the backup only lives while the edit runs, and the rewrite is
   // atomic without it: whatever stands under its name already is not the
   // run's to delete. /n needs the backup, as the old content is not read.
-  const bool backup_name_in_use = ini_present && !own_backup_name && options.Backup == 0 &&
-                                  options.CreateIni == 0 && fs.NameTaken(backup);
+  const bool backup_name_in_use =
+      ini_present && !own_backup_name && options.Backup == 0 && options.CreateIni == 0 && fs.NameTaken(backup);
   const bool make_backup = ini_present && !own_backup_name && !backup_name_in_use;
   if (backup_name_in_use) LogMsg(options.Verbose, 5, kBackupNameInUse, backup);
   if (make_backup) {

@@ -50,9 +50,7 @@ std::string_view WithoutNumber(std::string_view key) {
   return key.substr(0, end);
 }
 
-void PlainNumbers::RaiseFamily(const CmdNode& node, int32_t n) {
-  RaiseKeyNumber(commands_, node.Section, node.Key, n);
-}
+void PlainNumbers::RaiseFamily(const CmdNode& node, int32_t n) { RaiseKeyNumber(commands_, node.Section, node.Key, n); }
 
 void PlainNumbers::CountMember(const std::string& section, std::string_view act_key) {
   CountFamilyMember(commands_, section, act_key);
@@ -70,9 +68,7 @@ std::string SNum(const RunOptions& options, std::string_view key) {
   return result;
 }
 
-int32_t NextKeyNumber(int32_t number) {
-  return number >= std::numeric_limits<int32_t>::max() ? number : number + 1;
-}
+int32_t NextKeyNumber(int32_t number) { return number >= std::numeric_limits<int32_t>::max() ? number : number + 1; }
 
 void RaiseKeyNumber(CommandSet& commands, std::string_view section, std::string_view key, int32_t n) {
   for (CmdNode& node : commands.CommandList) {

@@ -13,8 +13,6 @@
 namespace prask {
 namespace {
 
-
-
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
 
 constexpr const char* kCommentSectionTrace = "Commentsection: ";
@@ -22,13 +20,11 @@ constexpr const char* kDeleteSectionTrace = "Deletesection : ";
 constexpr const char* kFirstSectionTrace = "End of Firstsection : ";
 constexpr const char* kCommentLineTrace = "Commentline: ";
 
-
 // *upper = `text` upper-cased, reusing its storage.
 void UpperInto(std::string_view text, std::string* upper) {
   upper->resize(text.size());
   for (size_t i = 0; i < text.size(); ++i) (*upper)[i] = UpperChar(text[i]);
 }
-
 
 class Pass {
  public:

@@ -44,7 +44,8 @@ class CaselessFinder {
     if (*next != kUnknown && (*next >= from || *next == std::string_view::npos)) return *next;
     if (from >= line_.size()) return *next = std::string_view::npos;
     const void* found = std::memchr(line_.data() + from, c, line_.size() - from);
-    *next = found == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(found) - line_.data());
+    *next =
+        found == nullptr ? std::string_view::npos : static_cast<size_t>(static_cast<const char*>(found) - line_.data());
     return *next;
   }
 
@@ -90,9 +91,7 @@ bool LineReplacer::ApplyOne(const ReplaceStep& step, std::string* line) {
   const std::string_view text = step.text;
   if (text.empty()) return false;
   CaselessFinder caseless(before, text);
-  auto find = [&](size_t from) {
-    return step.node->MatchCase != 0 ? before.find(text, from) : caseless.Find(from);
-  };
+  auto find = [&](size_t from) { return step.node->MatchCase != 0 ? before.find(text, from) : caseless.Find(from); };
   size_t found = find(0);
   if (found == std::string_view::npos) return false;
   result_.clear();

@@ -66,8 +66,7 @@ class TextProbe {
   // here, without a call.
   bool In(std::string_view line) const {
     if (text_.empty() || line.size() < text_.size()) return false;
-    if (upper_ == lower_ &&
-        std::memchr(line.data() + anchor_, upper_, line.size() - text_.size() + 1) == nullptr) {
+    if (upper_ == lower_ && std::memchr(line.data() + anchor_, upper_, line.size() - text_.size() + 1) == nullptr) {
       return false;
     }
     return Search(line);

@@ -32,7 +32,7 @@ constexpr char kWholeFile[] = "[]";
 // when the index is built nor for a line.
 
 constexpr int32_t kNone = std::numeric_limits<int32_t>::max();  // no position
-constexpr int32_t kNoEntry = -1;                                 // no section, key, value or family
+constexpr int32_t kNoEntry = -1;                                // no section, key, value or family
 
 // FNV-1a over the bytes of `text` (upper-cased when `fold`), started from
 // `seed`, with a final mix so that the low bits serve as a table index.
@@ -114,10 +114,10 @@ struct SectionInfo {
   int32_t first_reviver = kNone;    // those that revive a commented header (next_reviver_)
   int32_t first_uncomment = kNone;  // the UCommentSection commands (next_pending_)
   int32_t replaces = kNoEntry;      // its own replacements and the whole file's (in own_scopes_)
-  bool has_keys = false;    // some command decides key lines here
-  bool has_family = false;  // a numbered kind names a family here
+  bool has_keys = false;            // some command decides key lines here
+  bool has_family = false;          // a numbered kind names a family here
   bool has_uncomment = false;
-  bool flushed = false;       // after its first flush nothing of it is pending
+  bool flushed = false;  // after its first flush nothing of it is pending
 };
 
 // The values a key-line command may need the line to have.
@@ -153,9 +153,9 @@ struct ValueInfo {
 // The AddKeyNumeric commands of one section and one Key as written (the
 // commands RaiseKeyNumber raises together).
 struct FamilyInfo {
-  int32_t newest;          // position of its newest command
-  int32_t next = kNoEntry; // the next family of the same key, by newest
-  int32_t raised = 0;      // the number raised for all of it
+  int32_t newest;           // position of its newest command
+  int32_t next = kNoEntry;  // the next family of the same key, by newest
+  int32_t raised = 0;       // the number raised for all of it
 };
 
 // Where an AddKeyNumeric command keeps its raises.
@@ -309,9 +309,8 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   int32_t FindKey(int32_t section, std::string_view key) const {
-    return key_table_.Find(HashText(static_cast<uint32_t>(section) + 1, key, true), [&](int32_t id) {
-      return keys_[id].section == section && EqualUpper(keys_[id].key, key);
-    });
+    return key_table_.Find(HashText(static_cast<uint32_t>(section) + 1, key, true),
+                           [&](int32_t id) { return keys_[id].section == section && EqualUpper(keys_[id].key, key); });
   }
 
   static uint32_t ValueSeed(int32_t key, ValueTag tag) { return static_cast<uint32_t>(key) * 8u + tag + 1u; }
@@ -615,8 +614,9 @@ void CommandIndex::Replace(std::string_view* line) {
     header_section_ = section;
     header_known_ = true;
   }
-  const ReplaceScope& scope =
-      section != kNoEntry && sections_[section].replaces != kNoEntry ? own_scopes_[sections_[section].replaces] : whole_file_;
+  const ReplaceScope& scope = section != kNoEntry && sections_[section].replaces != kNoEntry
+                                  ? own_scopes_[sections_[section].replaces]
+                                  : whole_file_;
   if (scope.entries_begin == scope.entries_end || !MarkPresentTexts(scope, *line)) return;
   // A step whose text does not occur in the line has nothing to do; once a
   // step has changed the line, the texts are looked for in the new line.
@@ -654,8 +654,8 @@ CmdNode* CommandIndex::Decide() {
                      PendingWith(direct, kNumberedValue)});
   }
   if (family != kNoEntry) {
-    best = std::min({best, keys_[family].first_delete_num, NewestWith(family, kFamilyValue),
-                     PendingWith(family, kNumberedValue)});
+    best = std::min(
+        {best, keys_[family].first_delete_num, NewestWith(family, kFamilyValue), PendingWith(family, kNumberedValue)});
   }
   // The walk raises the count of every numbered candidate it meets before
   // the one it chooses. Where a command is chosen and the line stays a live

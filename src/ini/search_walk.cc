@@ -28,7 +28,8 @@ class PlainWalk : public CommandSearch {
 
   const CmdNode* SectionCommand() override {
     for (const CmdNode& node : commands_.CommandList) {
-      if ((node.Kind == CmdKind::DeleteSection || node.Kind == CmdKind::CommentSection) && EqualUpper(node.Section, section_)) {
+      if ((node.Kind == CmdKind::DeleteSection || node.Kind == CmdKind::CommentSection) &&
+          EqualUpper(node.Section, section_)) {
         return &node;
       }
     }
@@ -49,7 +50,8 @@ class PlainWalk : public CommandSearch {
       if (node.Done || !EqualUpper(node.Section, section_)) continue;
       if (node.Kind == CmdKind::UCommentSection) return true;
       if (node.Kind == CmdKind::UCommentKey && EqualUpper(node.Key, act_key)) return true;
-      if (node.Kind == CmdKind::UCommentKeyVal && EqualUpper(node.Key, act_key) && EqualUpper(node.Value, parts.ActVal)) {
+      if (node.Kind == CmdKind::UCommentKeyVal && EqualUpper(node.Key, act_key) &&
+          EqualUpper(node.Value, parts.ActVal)) {
         return true;
       }
     }

@@ -88,9 +88,15 @@ class GriReader {
     std::string_view key = piece.substr(0, equal);
     std::string_view value = equal == std::string_view::npos ? std::string_view() : piece.substr(equal + 1);
     switch (section_) {
-      case Section::kNone: messages_->append(kKeyOutsideSection).append(key).append(kNameTail); break;
-      case Section::kHeader: HeaderKey(key, value); break;
-      case Section::kItem: ItemKey(key, value); break;
+      case Section::kNone:
+        messages_->append(kKeyOutsideSection).append(key).append(kNameTail);
+        break;
+      case Section::kHeader:
+        HeaderKey(key, value);
+        break;
+      case Section::kItem:
+        ItemKey(key, value);
+        break;
     }
   }
 
@@ -242,8 +248,8 @@ GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image, std::str
     header.WindowRight = group.WindowRight;
     header.WindowBottom = group.WindowBottom;
     if (header.WindowRight == 0 && header.WindowBottom == 0 && items > 0) {
-      long right = items < static_cast<size_t>(kIconsPerRow + 1) ? kIconCellWidth * static_cast<long>(items)
-                                                                 : kWideWindowWidth;
+      long right =
+          items < static_cast<size_t>(kIconsPerRow + 1) ? kIconCellWidth * static_cast<long>(items) : kWideWindowWidth;
       long bottom = kIconRowHeight * (static_cast<long>(items / kIconsPerRow) + 1);
       header.WindowRight = AsSigned(static_cast<uint16_t>(right & 0xFFFF));
       header.WindowBottom = AsSigned(static_cast<uint16_t>(bottom & 0xFFFF));

@@ -25,14 +25,14 @@ struct GrpGroupItem {
   GrpItem Record;
   std::string Title;
   std::string Command;
-  std::string IconFile;  // empty when the icon path offset is 0
+  std::string IconFile;          // empty when the icon path offset is 0
   std::vector<GrpItemTag> Tags;  // this slot's tags in file order
 };
 
 struct GrpGroup {
   GrpHeader Header;
   std::string Name;
-  std::vector<GrpGroupItem> Items;  // readable non-empty slots, in slot order
+  std::vector<GrpGroupItem> Items;   // readable non-empty slots, in slot order
   std::vector<int> UnreadableSlots;  // slots whose table entry or record lies outside the file
 };
 

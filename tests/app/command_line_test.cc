@@ -39,8 +39,8 @@ struct Flags {
 };
 
 Flags FlagsOf(const RunOptions& o) {
-  return {o.Help,       o.NoBanner,  o.Verbose, o.CreateIni, o.IcmMode,    o.CompileMode,
-          o.DecompileMode, o.SwapHeader, o.Overwrite, o.Backup, o.GrpCmdMode, o.LogToFile};
+  return {o.Help,          o.NoBanner,   o.Verbose,   o.CreateIni, o.IcmMode,    o.CompileMode,
+          o.DecompileMode, o.SwapHeader, o.Overwrite, o.Backup,    o.GrpCmdMode, o.LogToFile};
 }
 
 bool operator==(const Flags& a, const Flags& b) {
@@ -51,9 +51,9 @@ bool operator==(const Flags& a, const Flags& b) {
 }
 
 std::ostream& operator<<(std::ostream& os, const Flags& f) {
-  return os << "H" << f.Help << " !" << f.NoBanner << " V" << f.Verbose << " N" << f.CreateIni << " I"
-            << f.IcmMode << " C" << f.CompileMode << " D" << f.DecompileMode << " S" << f.SwapHeader << " O"
-            << f.Overwrite << " B" << f.Backup << " G" << f.GrpCmdMode << " L" << f.LogToFile;
+  return os << "H" << f.Help << " !" << f.NoBanner << " V" << f.Verbose << " N" << f.CreateIni << " I" << f.IcmMode
+            << " C" << f.CompileMode << " D" << f.DecompileMode << " S" << f.SwapHeader << " O" << f.Overwrite << " B"
+            << f.Backup << " G" << f.GrpCmdMode << " L" << f.LogToFile;
 }
 
 TEST_F(CommandLineTest, ReadsOptionsAndNames) {
@@ -71,7 +71,10 @@ TEST_F(CommandLineTest, ReadsOptionsAndNames) {
       {{"/v12"}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, ""},
       {{"/vx"}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, "Invalid Verbosemode </vx> found\n"},
       {{"-x"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, "Invalid Option <x> found\n"},
-      {{"/e", "/Q"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0,
+      {{"/e", "/Q"},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {"", ""},
+       0,
        "Invalid Option <e> found\nInvalid Option <Q> found\n"},
       {{"-"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, "Invalid Option <> found\n"},
       {{"/"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"", ""}, 0, "Invalid Option <> found\n"},
@@ -84,12 +87,18 @@ TEST_F(CommandLineTest, ReadsOptionsAndNames) {
       {{"/c", "a", "b", "c"}, {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}, {"a", "b"}, 3, ""},
       {{"/d", "/g", "x"}, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0}, {"x", ""}, 1, ""},
       {{"a.ini", "/b", "b.cmd"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}, {"a.ini", "b.cmd"}, 2, ""},
-      {{"/etc/samba/x.ini", "/tmp/y.cmd"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"/etc/samba/x.ini", "/tmp/y.cmd"},
-       2, ""},
+      {{"/etc/samba/x.ini", "/tmp/y.cmd"},
+       {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+       {"/etc/samba/x.ini", "/tmp/y.cmd"},
+       2,
+       ""},
       {{"/v/x"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"/v/x", ""}, 1, ""},
       {{"a", "b", "c"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {"a", "b"}, 3, ""},
       // Both /l messages are tested against the verbosity read so far.
-      {{"/v1", "/l"}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {"", ""}, 0,
+      {{"/v1", "/l"},
+       {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+       {"", ""},
+       0,
        "-L option found with no = sign\n-L option with no filename found\n"},
       {{"/v1", "/l="}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {"", ""}, 0, "-L option with no filename found\n"},
       {{"/l", "/v1"}, {0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, {"", ""}, 0, ""},
@@ -188,12 +197,31 @@ TEST_F(CommandLineTest, LongOptionsAnswerAloneAndTouchNoFile) {
 TEST_F(CommandLineTest, UsageNamesEveryModeOptionAndStatus) {
   RunCommandLine({"--help"});
   const std::string& out = platform.console.out;
-  for (const char* text : {"usage: prask [options] FILE.INI FILE.CMD", "usage: prask /c [options] FILE.GRP FILE.GRI",
-                           "usage: prask /d [options] FILE.GRP FILE.GRI", "usage: prask /g [options] FILE.GRP FILE.CMD",
-                           "usage: prask /c [options] FILE.ICM", "usage: prask --get FILE.INI [section]key", "\n  /b ",
-                           "\n  /c ", "\n  /d ", "\n  /g ", "\n  /h, /? ", "\n  /l=FILE ", "\n  /n ", "\n  /o ",
-                           "\n  /s ", "\n  /v, /v0-/v9 ", "\n  /! ", "\n  --check ", "\n  --diff ", "\n  --get ",
-                           "\n  --help ", "\n  --version ", "\n  0  ", "\n  3  ", "\n  5  "}) {
+  for (const char* text : {"usage: prask [options] FILE.INI FILE.CMD",
+                           "usage: prask /c [options] FILE.GRP FILE.GRI",
+                           "usage: prask /d [options] FILE.GRP FILE.GRI",
+                           "usage: prask /g [options] FILE.GRP FILE.CMD",
+                           "usage: prask /c [options] FILE.ICM",
+                           "usage: prask --get FILE.INI [section]key",
+                           "\n  /b ",
+                           "\n  /c ",
+                           "\n  /d ",
+                           "\n  /g ",
+                           "\n  /h, /? ",
+                           "\n  /l=FILE ",
+                           "\n  /n ",
+                           "\n  /o ",
+                           "\n  /s ",
+                           "\n  /v, /v0-/v9 ",
+                           "\n  /! ",
+                           "\n  --check ",
+                           "\n  --diff ",
+                           "\n  --get ",
+                           "\n  --help ",
+                           "\n  --version ",
+                           "\n  0  ",
+                           "\n  3  ",
+                           "\n  5  "}) {
     EXPECT_NE(out.find(text), std::string::npos) << text;
   }
   EXPECT_EQ(out.substr(out.size() - 14), "See prask(1).\n");
@@ -215,8 +243,9 @@ std::vector<std::string> OptionWords(const std::string& text) {
       word.pop_back();
       flush();
     }
-    if (c == '/' || dash_option || (!word.empty() && (std::isalnum(static_cast<unsigned char>(c)) || c == '=' ||
-                                                      c == '?' || c == '!' || c == '-'))) {
+    if (c == '/' || dash_option ||
+        (!word.empty() &&
+         (std::isalnum(static_cast<unsigned char>(c)) || c == '=' || c == '?' || c == '!' || c == '-'))) {
       word += c;
       if (c == '=') flush();
     } else {

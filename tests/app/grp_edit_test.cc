@@ -90,7 +90,7 @@ TEST_F(GrpEditTest, BackupKeepsTheGroupFileAndNoTemporaryBackupStays) {
 TEST_F(GrpEditTest, FailedStepsLeaveTheGroupFileUntouched) {
   struct Case {
     const char* name;
-    const char* cmd;  // null: no CMD file
+    const char* cmd;        // null: no CMD file
     const char* grp_bytes;  // null: the compiled group
   } cases[] = {
       {"no command in the CMD file", "; only a comment\n", nullptr},

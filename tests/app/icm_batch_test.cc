@@ -124,22 +124,23 @@ TEST_F(IcmBatchTest, BlockStateDecidesWhichCommandLinesRun) {
       {"IF EXIST and NEXIST in any case", "if exist file {D}/A.cmd\n{a}\nendif\nIF NEXIST FILE {D}/a.CMD\n{b}\nENDIF\n",
        "a", nullptr},
       {"an IF that cannot be evaluated is false", "IF VIDEO VGA\n{a}\nENDIF\n{b}\n", "b", nullptr},
-      {"a true one-line condition runs inside a skipped block",
-       "IF ENV F = 1\nIFENV T 1 {a}\n{b}\nENDIF\n{c}\n", "ac", nullptr},
+      {"a true one-line condition runs inside a skipped block", "IF ENV F = 1\nIFENV T 1 {a}\n{b}\nENDIF\n{c}\n", "ac",
+       nullptr},
       {"one-line conditions leave the state as it was", "IFENV T 1 {a}\nIFENV F 1 {b}\n{c}\n", "ac", nullptr},
       {"one-line prefixes in any case", "ifnenv T 2 {a}\nIfExistEnv T {b}\nIFNEXISTENV T {c}\n", "ab", nullptr},
-      {"file prefixes and blanks before the command", "IFEXISTFILE {D}/a.CMD \t  {a}\nIFNEXISTFILE {D}/a.CMD {b}\n"
-       "IFNEXISTFILE {D}/*.CMD {c}\n", "ac", nullptr},
-      {"only the whole first word is a keyword", "IF ENV F = 1\nENDIF;\nELSEWHERE\n{a}\nENDIF\n{b}\n", "b",
-       nullptr},
+      {"file prefixes and blanks before the command",
+       "IFEXISTFILE {D}/a.CMD \t  {a}\nIFNEXISTFILE {D}/a.CMD {b}\n"
+       "IFNEXISTFILE {D}/*.CMD {c}\n",
+       "ac", nullptr},
+      {"only the whole first word is a keyword", "IF ENV F = 1\nENDIF;\nELSEWHERE\n{a}\nENDIF\n{b}\n", "b", nullptr},
       {"remarks never run", "; {a}\n# {b}\n{c}\n", "c", nullptr},
       {"leading blanks and tabs are stripped", "  \tIF ENV F = 1\n   {a}\n\tENDIF\n {b}\n", "b", nullptr},
       {"empty and blank-only lines are skipped", "\n \t \n{a}\n\n", "a", nullptr},
       {"expansion before the line is looked at", "%SEMI%{a}\nIF ENV %NAME% = 1\n{b}\nENDIF\n", "b", nullptr},
       {"CR LF line ends and the end-of-file byte", "{a}\r\n{b}\r\n\x1A{c}\r\n", "ab", nullptr},
       {"a third file name runs nothing", "{a} {D}/b.CMD\n{c}\n", "c", nullptr},
-      {"a nested batch has its own block state", "IF ENV F = 1\nIFENV T 1 /c {D}/INNER.ICM\n{a}\nENDIF\n{b}\n",
-       "cb", "{c}\nIF ENV F = 1\n"},
+      {"a nested batch has its own block state", "IF ENV F = 1\nIFENV T 1 /c {D}/INNER.ICM\n{a}\nENDIF\n{b}\n", "cb",
+       "{c}\nIF ENV F = 1\n"},
       {"the outer state survives a nested batch", "/c {D}/INNER.ICM\n{a}\n", "ca", "{c}\nELSE\n"},
   };
   for (const Case& c : cases) {
@@ -184,8 +185,8 @@ TEST_F(IcmBatchTest, TracesOfTheBlockState) {
       {"a true one-line condition with nothing after it",
        "IFEXISTENV T",
        9,
-       {"ICM       : IFEXISTENV T", "ICM-IF    : returns TRUE", "Remaining part: ",
-        "Wrong number of parameters for INI-file"}},
+       {"ICM       : IFEXISTENV T", "ICM-IF    : returns TRUE",
+        "Remaining part: ", "Wrong number of parameters for INI-file"}},
       {"block traces need verbosity 9", "IF ENV T = 1\nELSE\nx\nENDIF\n; r\n", 8, {}},
   };
   for (const Case& c : cases) {
@@ -215,8 +216,7 @@ TEST_F(IcmBatchTest, MessagesOfCommandLines) {
       {"unknown letters as typed", "-q /Z {a}\n", 1, {"Invalid Option q", "Invalid Option Z"}, "a"},
       {"a lone dash", "- {a}\n", 1, {"Invalid Option "}, "a"},
       {"bad verbosity digit", "/vx {a}\n", 0, {"Invalid Verbosemode /vx"}, "a"},
-      {"help on a line runs nothing", "/? {a}\n-h {b}\n", 3, {"ICM-Help Option found", "ICM-Help Option found"},
-       ""},
+      {"help on a line runs nothing", "/? {a}\n-h {b}\n", 3, {"ICM-Help Option found", "ICM-Help Option found"}, ""},
       {"help message needs verbosity 3", "/? {a}\n{b}\n", 2, {}, "b"},
       {"a line of options only", "/b /o\n", 1, {"Wrong number of parameters for INI-file"}, ""},
       {"a third name", "{a} {D}/c.CMD\n", 1, {"Wrong number of parameters for INI-file"}, ""},
@@ -303,8 +303,7 @@ TEST_F(IcmBatchTest, SwapHeaderIsClearedForEveryLine) {
   Run("/c {D}/G.GRP {D}/G.GRI\n/d {D}/G.GRP {D}/PLAIN.GRI\n/s /d {D}/G.GRP {D}/SWAP.GRI\n", swap);
   EXPECT_EQ(platform_.console.out.find("found, but"), std::string::npos) << platform_.console.out;
   const std::string plain = dir_.Read("PLAIN.GRI");
-  EXPECT_NE(plain.find("\r\n[Notepad]\r\nCommand=NOTEPAD.EXE\r\nEXEDir=C:\\WINDOWS\\\r\n"), std::string::npos)
-      << plain;
+  EXPECT_NE(plain.find("\r\n[Notepad]\r\nCommand=NOTEPAD.EXE\r\nEXEDir=C:\\WINDOWS\\\r\n"), std::string::npos) << plain;
   const std::string swapped = dir_.Read("SWAP.GRI");
   EXPECT_NE(swapped.find("\r\n[C:\\WINDOWS\\NOTEPAD.EXE]\r\nIconTitle=Notepad\r\n"), std::string::npos) << swapped;
 }
@@ -485,13 +484,13 @@ TEST_F(IcmBatchTest, ABatchCutShortByAReadErrorFails) {
 TEST_F(IcmBatchTest, OverlongLinesAreSkippedWhole) {
   const std::string longest = "; " + std::string(1020, 'x');  // 1022 bytes: still read
   const std::string too_long = "; " + std::string(1021, 'y');
-  const std::string icm = longest + "\r\n" + too_long + "\r\n" + std::string(1023, ' ') + "\n{a}\n" +
-                          "ELSE " + std::string(1018, 'z') + "\r\n{b}\n";
+  const std::string icm = longest + "\r\n" + too_long + "\r\n" + std::string(1023, ' ') + "\n{a}\n" + "ELSE " +
+                          std::string(1018, 'z') + "\r\n{b}\n";
   const std::string err = Run(icm, Verbosity(9));
   const std::string name = dir_.File("RUN.ICM");
   const std::string skipped = "ICM-Line too long, skipped in: " + name;
-  EXPECT_TRUE(HasLinesInOrder(err, {"ICM       : " + longest, "Remark     :" + longest, skipped, skipped,
-                                    "ICM       : " + Fill("{a}")}));
+  EXPECT_TRUE(HasLinesInOrder(
+      err, {"ICM       : " + longest, "Remark     :" + longest, skipped, skipped, "ICM       : " + Fill("{a}")}));
   EXPECT_EQ(CountLines(err, skipped), 3u);
   EXPECT_EQ(err.find("yyy"), std::string::npos);
   EXPECT_EQ(err.find("zzz"), std::string::npos);

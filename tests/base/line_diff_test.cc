@@ -33,7 +33,9 @@ size_t LongestCommon(const std::vector<uint32_t>& a, const std::vector<uint32_t>
   return t[a.size()][b.size()];
 }
 
-size_t Count(const std::vector<bool>& marks) { return static_cast<size_t>(std::count(marks.begin(), marks.end(), true)); }
+size_t Count(const std::vector<bool>& marks) {
+  return static_cast<size_t>(std::count(marks.begin(), marks.end(), true));
+}
 
 std::vector<uint32_t> Random(std::mt19937& rng, size_t max_length, uint32_t alphabet) {
   std::vector<uint32_t> v(rng() % (max_length + 1));

@@ -19,7 +19,7 @@ TEST_F(LogTest, LevelsFilterByVerbosity) {
     int verbosity;
     int level;
     bool shown;
-  } cases[] = {{0, 0, true}, {0, 1, false}, {1, 1, true}, {4, 5, false},
+  } cases[] = {{0, 0, true}, {0, 1, false}, {1, 1, true},   {4, 5, false},
                {5, 5, true}, {9, 9, true},  {9, 10, false}, {9, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.verbosity << "/" << c.level);

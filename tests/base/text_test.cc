@@ -56,8 +56,7 @@ TEST(NextWordTest, ReadsWordsAndSkipsFollowingWhiteSpace) {
     std::vector<Step> steps;
   };
   const std::vector<Row> rows = {
-      {"condition line", "IF  ENV\tUSER = X", 0,
-       {{"IF", 4}, {"ENV", 8}, {"USER", 13}, {"=", 15}, {"X", 16}, {"", 16}}},
+      {"condition line", "IF  ENV\tUSER = X", 0, {{"IF", 4}, {"ENV", 8}, {"USER", 13}, {"=", 15}, {"X", 16}, {"", 16}}},
       {"white space at the start gives an empty word", " abc", 0, {{"", 1}, {"abc", 4}, {"", 4}}},
       {"position past the end stays", "abc", 7, {{"", 7}, {"", 7}}},
       {"position at the end stays", "abc", 3, {{"", 3}}},
@@ -109,14 +108,9 @@ TEST(EqualUpperTest, WholeTextsWithoutRegardToAsciiCase) {
     bool equal;
   };
   const std::vector<Row> rows = {
-      {"if", "IF", true},
-      {"Path", "PATH", true},
-      {"IF", "IFMEMBER", false},
-      {"IFMEMBER", "IF", false},
-      {"", "", true},
-      {"", "A", false},
-      {"\xE4", "\xC4", false},  // no folding beyond ASCII
-      {"`", "@", false},        // neighbours of the letter ranges
+      {"if", "IF", true}, {"Path", "PATH", true}, {"IF", "IFMEMBER", false}, {"IFMEMBER", "IF", false},
+      {"", "", true},     {"", "A", false},       {"\xE4", "\xC4", false},  // no folding beyond ASCII
+      {"`", "@", false},                                                    // neighbours of the letter ranges
       {"{", "[", false},
   };
   for (const Row& row : rows) {

@@ -152,13 +152,11 @@ TEST_F(EvalTest, MessagesFollowTheirLevels) {
     bool shown;
   };
   const std::vector<LevelRow> rows = {
-      {"IF VIDEO VGA", 3, true},          {"IF VIDEO VGA", 2, false},
-      {"IF NOT X", 1, true},              {"IF NOT X", 0, false},
-      {"IF EXIST FOO", 3, true},          {"IF EXIST FOO", 2, false},
-      {"IF ENV A ~ B", 3, true},          {"IF ENV A ~ B", 2, false},
-      {"IFWHAT", 3, true},                {"IFWHAT", 2, false},
-      {"IF EXIST ENV TEMP", 9, true},     {"IF EXIST ENV TEMP", 8, false},
-      {"IF EXIST FILE /", 9, true},       {"IF EXIST FILE /", 8, false},
+      {"IF VIDEO VGA", 3, true},    {"IF VIDEO VGA", 2, false},     {"IF NOT X", 1, true},
+      {"IF NOT X", 0, false},       {"IF EXIST FOO", 3, true},      {"IF EXIST FOO", 2, false},
+      {"IF ENV A ~ B", 3, true},    {"IF ENV A ~ B", 2, false},     {"IFWHAT", 3, true},
+      {"IFWHAT", 2, false},         {"IF EXIST ENV TEMP", 9, true}, {"IF EXIST ENV TEMP", 8, false},
+      {"IF EXIST FILE /", 9, true}, {"IF EXIST FILE /", 8, false},
   };
   for (const LevelRow& row : rows) {
     SCOPED_TRACE(row.line + " at " + std::to_string(row.verbosity));

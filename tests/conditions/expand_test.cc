@@ -17,9 +17,8 @@ class ExpandTest : public ::testing::Test {
 };
 
 TEST_F(ExpandTest, ReplacesNamesAndDoubledSigns) {
-  platform_.env.entries() = {{"USER", "fred"},    {"A", "1"},     {"B", "2"},  {"A B", "spaced"},
-                             {"Path", "/bin"},    {"PATH", "no"}, {"EMPTY", ""}, {"PCT", "50%X%"},
-                             {"X", "never"}};
+  platform_.env.entries() = {{"USER", "fred"}, {"A", "1"},    {"B", "2"},       {"A B", "spaced"}, {"Path", "/bin"},
+                             {"PATH", "no"},   {"EMPTY", ""}, {"PCT", "50%X%"}, {"X", "never"}};
   struct Row {
     std::string in, out, messages;
   };
@@ -35,9 +34,9 @@ TEST_F(ExpandTest, ReplacesNamesAndDoubledSigns) {
       {"%A%%B%", "12", ""},
       {"x%A B%y", "xspacedy", ""},
       {"% A%", "", "Environment Variable not found : A\n"},  // nothing is trimmed
-      {"%PATH%", "/bin", ""},                                  // the first matching entry wins
+      {"%PATH%", "/bin", ""},                                // the first matching entry wins
       {"<%EMPTY%>", "<>", ""},
-      {"%PCT%", "50%X%", ""},                                  // values are not scanned again
+      {"%PCT%", "50%X%", ""},  // values are not scanned again
       {"", "", ""},
       {"no signs at all", "no signs at all", ""},
       {"50%", "50%", "Uneven number of % signs found in:50%\n"},

@@ -56,7 +56,7 @@ TEST_F(PathExistsTest, FindsPathsWithoutRegardToCase) {
       {"NOSUCH/../DATA/X.INI", false},
       {"BACK\\SLASH.INI", true},  // a backslash is an ordinary name character here
       {"BACK/SLASH.INI", false},
-      {"a*b", false},             // wildcards never exist, even as names
+      {"a*b", false},  // wildcards never exist, even as names
       {"A*B", false},
       {"q?", false},
       {"*", false},

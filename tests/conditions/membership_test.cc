@@ -83,32 +83,42 @@ TEST_F(MemberTest, ScansGroupsPropertiesAndSegments) {
       {"not listed", {Group("STAFF", {Members({kAlice})})}, false, "Objectname :STAFF\nBuffer contains: ALICE\n"},
       {"no such group", {Group("OTHER", {Members({kFred})})}, false, ""},
       {"empty bindery", {}, false, ""},
-      {"listed in lower case only", {Group("STAFF", {Members({0x504})})}, false,
+      {"listed in lower case only",
+       {Group("STAFF", {Members({0x504})})},
+       false,
        "Objectname :STAFF\nBuffer contains: fred\n"},
       {"an object of another type is passed over",
-       {Group("STAFF", {Members({kFred})}, kNwUserType), Group("STAFF", {Members({kAlice})})}, false,
+       {Group("STAFF", {Members({kFred})}, kNwUserType), Group("STAFF", {Members({kAlice})})},
+       false,
        "Objectname :STAFF\nBuffer contains: ALICE\n"},
       {"an object without properties is passed over",
        {[] {
-          Object o = Group("STAFF", {Members({kFred})});
-          o.has_properties = 0;
-          return o;
-        }()},
-       false, "Objectname :STAFF\n"},
+         Object o = Group("STAFF", {Members({kFred})});
+         o.has_properties = 0;
+         return o;
+       }()},
+       false,
+       "Objectname :STAFF\n"},
       {"several groups of the name are examined in turn",
-       {Group("STAFF", {Members({kAlice})}), Group("Staff", {Members({kBob, kFred})})}, true,
+       {Group("STAFF", {Members({kAlice})}), Group("Staff", {Members({kBob, kFred})})},
+       true,
        "Objectname :STAFF\nBuffer contains: ALICE\nObjectname :Staff\nBuffer contains: BOB\n"
        "Buffer contains: FRED\n"},
       {"a property without a value is passed over",
-       {Group("STAFF", {Property{0, kNwPropertySet, {kAlice}, 0}, Members({kFred})})}, true,
+       {Group("STAFF", {Property{0, kNwPropertySet, {kAlice}, 0}, Members({kFred})})},
+       true,
        "Objectname :STAFF\nBuffer contains: FRED\n"},
       {"a failed value read goes on with the next property",
-       {Group("STAFF", {Property{1, kNwPropertySet, {kFred}, 0x89EC}, Members({kBob, kFred})})}, true,
+       {Group("STAFF", {Property{1, kNwPropertySet, {kFred}, 0x89EC}, Members({kBob, kFred})})},
+       true,
        "Objectname :STAFF\nBuffer contains: BOB\nBuffer contains: FRED\n"},
-      {"empty entries are skipped", {Group("STAFF", {Members({0, 0, kFred})})}, true,
+      {"empty entries are skipped",
+       {Group("STAFF", {Members({0, 0, kFred})})},
+       true,
        "Objectname :STAFF\nBuffer contains: FRED\n"},
       {"an unreadable member is reported and the next one examined",
-       {Group("STAFF", {Members({kNameless, kFred})})}, true,
+       {Group("STAFF", {Members({kNameless, kFred})})},
+       true,
        "Objectname :STAFF\nNWGetObjectName:failed 89fc\nBuffer contains: FRED\n"},
       {"a set over three segments", {Group("STAFF", {Members(seventy)})}, true, ""},
       {"a set over two segments without the user", {Group("STAFF", {Members(forty)})}, false, ""},
@@ -132,10 +142,9 @@ TEST_F(MemberTest, SegmentsAreReadUntilTheMoreFlagIsClear) {
   seventy.push_back(kFred);
   nw_.objects = {Group("STAFF", {Members(seventy)})};
   EXPECT_TRUE(IsGroupMember(Verbosity(0), "staff"));
-  EXPECT_EQ(Calls("ReadPropertyValue"),
-            (std::vector<std::string>{"ReadPropertyValue 7 STAFF 200 GROUP_MEMBERS 1",
-                                      "ReadPropertyValue 7 STAFF 200 GROUP_MEMBERS 2",
-                                      "ReadPropertyValue 7 STAFF 200 GROUP_MEMBERS 3"}));
+  EXPECT_EQ(Calls("ReadPropertyValue"), (std::vector<std::string>{"ReadPropertyValue 7 STAFF 200 GROUP_MEMBERS 1",
+                                                                  "ReadPropertyValue 7 STAFF 200 GROUP_MEMBERS 2",
+                                                                  "ReadPropertyValue 7 STAFF 200 GROUP_MEMBERS 3"}));
   EXPECT_EQ(Calls("NWGetObjectName").size(), 70u);
 
   nw_.objects = {Group("STAFF", {Members(std::vector<NwObjectId>(40, kBob))})};
@@ -153,14 +162,13 @@ TEST_F(MemberTest, PassesSearchNameSwappedTypeAndScanState) {
   EXPECT_EQ(Calls("NWGetConnectionNumber"), std::vector<std::string>{"NWGetConnectionNumber 7"});
   EXPECT_EQ(Calls("NWGetConnectionInformation"), std::vector<std::string>{"NWGetConnectionInformation 7 3"});
   // The scan starts at -1 and goes on from the ID the previous call left.
-  EXPECT_EQ(Calls("ScanObject"), (std::vector<std::string>{"ScanObject 7 STAFF 200 ffffffff",
-                                                           "ScanObject 7 STAFF 200 1000",
-                                                           "ScanObject 7 STAFF 200 1001"}));
+  EXPECT_EQ(Calls("ScanObject"),
+            (std::vector<std::string>{"ScanObject 7 STAFF 200 ffffffff", "ScanObject 7 STAFF 200 1000",
+                                      "ScanObject 7 STAFF 200 1001"}));
   EXPECT_EQ(Calls("ScanProperty"),
-            (std::vector<std::string>{"ScanProperty 7 STAFF 200 GROUP_MEMBERS ffffffff",
-                                      "ScanProperty 7 STAFF 200 GROUP_MEMBERS 0",
-                                      "ScanProperty 7 STAFF 200 GROUP_MEMBERS ffffffff",
-                                      "ScanProperty 7 STAFF 200 GROUP_MEMBERS 0"}));
+            (std::vector<std::string>{
+                "ScanProperty 7 STAFF 200 GROUP_MEMBERS ffffffff", "ScanProperty 7 STAFF 200 GROUP_MEMBERS 0",
+                "ScanProperty 7 STAFF 200 GROUP_MEMBERS ffffffff", "ScanProperty 7 STAFF 200 GROUP_MEMBERS 0"}));
   EXPECT_EQ(Calls("NWGetObjectName"), (std::vector<std::string>{"NWGetObjectName 7 502", "NWGetObjectName 7 503"}));
 }
 
@@ -200,8 +208,12 @@ TEST_F(MemberTest, FailedCallsLaterInTheScan) {
       {"property scan: the next object is scanned", two_groups, "ScanProperty", 1, true, ""},
       {"property scan ends the properties of an object", two_properties, "ScanProperty", 2, false, ""},
       {"value read: the next property is scanned", two_properties, "ReadPropertyValue", 1, true, ""},
-      {"object name: reported, the next ID is examined", {Group("STAFF", {Members({kFred, kFred})})},
-       "NWGetObjectName", 1, true, "NWGetObjectName:failed 8901\n"},
+      {"object name: reported, the next ID is examined",
+       {Group("STAFF", {Members({kFred, kFred})})},
+       "NWGetObjectName",
+       1,
+       true,
+       "NWGetObjectName:failed 8901\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -30,9 +30,9 @@ namespace prask {
 namespace {
 
 constexpr char kNssWrapper[] = "/usr/lib/x86_64-linux-gnu/libnss_wrapper.so";
-constexpr char kGroupsVar[] = "PRASK_NSS_GROUPS";    // groups to test, comma-separated
+constexpr char kGroupsVar[] = "PRASK_NSS_GROUPS";      // groups to test, comma-separated
 constexpr char kSegmentsVar[] = "PRASK_NSS_SEGMENTS";  // a group whose segments to list
-constexpr char kOutVar[] = "PRASK_NSS_OUT";          // where the child writes its findings
+constexpr char kOutVar[] = "PRASK_NSS_OUT";            // where the child writes its findings
 
 std::vector<std::string> SplitOn(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -102,7 +102,7 @@ TEST(DISABLED_NssChild, Run) {
 }
 
 struct ChildResult {
-  std::string result;    // "1", "0" or "end <status>"
+  std::string result;  // "1", "0" or "end <status>"
   std::string messages;
 };
 
@@ -113,10 +113,11 @@ class PosixNwClientTest : public ::testing::Test {
       GTEST_SKIP() << "nss_wrapper is not installed (" << kNssWrapper << "); apt-get install libnss-wrapper";
     }
     uid_ = std::to_string(::getuid());
-    std::string passwd = "fred:x:" + uid_ + ":3003:Fred:/home/fred:/bin/sh\n"
+    std::string passwd = "fred:x:" + uid_ +
+                         ":3003:Fred:/home/fred:/bin/sh\n"
                          "alice:x:2001:2001:Alice:/home/alice:/bin/sh\n"
                          "bob:x:2002:2002:Bob:/home/bob:/bin/sh\n";
-    std::string many;   // u1 .. u70
+    std::string many;  // u1 .. u70
     for (int i = 1; i <= 70; ++i) {
       passwd += "u" + std::to_string(i) + ":x:" + std::to_string(5000 + i) + ":2001::/:/bin/sh\n";
       many += (i > 1 ? "," : "") + ("u" + std::to_string(i));
@@ -128,13 +129,17 @@ class PosixNwClientTest : public ::testing::Test {
                "devs:x:3002:alice,bob\n"
                "fredprimary:x:3003:alice\n"
                "ghosts:x:3004:nobodyhere,fred\n"
-               "big:x:3005:" + forty + ",fred\n"
-               "huge:x:3006:" + many + "\n"
-               "Admins:x:3007:alice\n"
-               "ADMINS:x:3008:fred\n"
-               "Mixed:x:3009:fred\n"
-               "lonely:x:3010:\n"
-               "FRED:x:3011:bob\n");
+               "big:x:3005:" +
+                   forty +
+                   ",fred\n"
+                   "huge:x:3006:" +
+                   many +
+                   "\n"
+                   "Admins:x:3007:alice\n"
+                   "ADMINS:x:3008:fred\n"
+                   "Mixed:x:3009:fred\n"
+                   "lonely:x:3010:\n"
+                   "FRED:x:3011:bob\n");
   }
 
   // Runs the child with `groups` (and the segments of `segments_group`) and
@@ -252,7 +257,8 @@ TEST_F(PosixNwClientTest, SetsOverSeveralSegments) {
   EXPECT_EQ(results["huge"].result, "0");
   const std::string& huge = results["huge"].messages;
   size_t read = 0;
-  for (size_t at = huge.find("Buffer contains: "); at != std::string::npos; at = huge.find("Buffer contains: ", at + 1)) {
+  for (size_t at = huge.find("Buffer contains: "); at != std::string::npos;
+       at = huge.find("Buffer contains: ", at + 1)) {
     ++read;
   }
   EXPECT_EQ(read, 70u);

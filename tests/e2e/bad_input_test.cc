@@ -27,7 +27,7 @@ struct Row {
   int status;
   std::string err;
   std::string out;
-  Files changed;  // files the run creates or rewrites, with their new bytes
+  Files changed;        // files the run creates or rewrites, with their new bytes
   bool as_root = true;  // false: the row shows nothing when run as root
 };
 
@@ -58,7 +58,10 @@ std::string GroupNamedWrongly() {
 // The first bytes of an executable: NUL bytes, and a 0x1A that would end
 // a text's data.
 std::string Executable() {
-  std::string bytes("\x7F" "ELF\x02\x01\x01", 7);
+  std::string bytes(
+      "\x7F"
+      "ELF\x02\x01\x01",
+      7);
   bytes += std::string(9, '\0') + "\x03\0\x3E\0[a]\nk=0\n\x1A" + std::string(40, '\xEE') + "\n[b]\n";
   return bytes;
 }
@@ -291,7 +294,8 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
        "",
        {{"WIN.INI", "[a]\r\nk=1\r\n"}}},
       {"an INI file of LF line ends",
-       {{"smb.conf", "[global]\n  workgroup = HOME\n\n[share]\n  path = /srv\n"}, {"SETUP.CMD", "+[share]read only=no\n"}},
+       {{"smb.conf", "[global]\n  workgroup = HOME\n\n[share]\n  path = /srv\n"},
+        {"SETUP.CMD", "+[share]read only=no\n"}},
        {"/!", "/v1", "smb.conf", "SETUP.CMD"},
        0,
        "",

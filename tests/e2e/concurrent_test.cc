@@ -97,8 +97,7 @@ TEST(ConcurrentEdits, EveryRunsKeyIsThereAfterEveryRound) {
       if (held) {
         // The CMD file is read before the lock is asked for.
         for (int run = 0; run < kRuns; ++run) {
-          EXPECT_TRUE(children[static_cast<size_t>(run)]->WaitForErr("CMD-File  : " + CmdName(run) + "\n",
-                                                                      kHangGuard));
+          EXPECT_TRUE(children[static_cast<size_t>(run)]->WaitForErr("CMD-File  : " + CmdName(run) + "\n", kHangGuard));
         }
         for (auto& child : children) {
           EXPECT_TRUE(child->WaitForLockWait(kHangGuard)) << "a run did not wait for the lock: " << child->Err();
@@ -188,8 +187,8 @@ TEST(ConcurrentEdits, EveryGrpEditsItemIsThereAfterEveryRound) {
       setup.gate = &gate;
       std::vector<std::unique_ptr<PraskChild>> children;
       for (int run = 0; run < kRuns; ++run) {
-        children.push_back(std::make_unique<PraskChild>(
-            std::vector<std::string>{"/!", "/v1", "/g", "G.GRP", CmdName(run)}, setup));
+        children.push_back(
+            std::make_unique<PraskChild>(std::vector<std::string>{"/!", "/v1", "/g", "G.GRP", CmdName(run)}, setup));
       }
       gate.Open();
       for (auto& child : children) {

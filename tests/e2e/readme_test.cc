@@ -139,8 +139,9 @@ class ExampleFolder {
     fs::copy(kExamples, root_.File("work"));
     fs::create_symlink(PRASK_BINARY, root_.File("bin/prask"));
     const std::string uid = std::to_string(::getuid());
-    root_.Write("passwd", "fred:x:" + uid + ":3003:Fred:/home/fred:/bin/sh\n"
-                          "alice:x:2001:3002:Alice:/home/alice:/bin/sh\n");
+    root_.Write("passwd", "fred:x:" + uid +
+                              ":3003:Fred:/home/fred:/bin/sh\n"
+                              "alice:x:2001:3002:Alice:/home/alice:/bin/sh\n");
     root_.Write("group", "staff:x:3001:alice,fred\nADMINS:x:3002:alice\nfred:x:3003:\n");
 
     env_ = {"PATH=" + root_.File("bin") + ":/usr/bin:/bin",

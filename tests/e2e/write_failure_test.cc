@@ -86,8 +86,8 @@ TEST(WriteFailure, GrpEditStopsAtTheStepThatCannotWriteAndKeepsTheGroupFile) {
     const char* name;
     size_t limit;
     bool backup;
-    bool names_temp;      // the message names the temporary file (else G.GRP)
-    const char* reached;  // the progress line of the failing step (level 5)
+    bool names_temp;          // the message names the temporary file (else G.GRP)
+    const char* reached;      // the progress line of the failing step (level 5)
     const char* not_reached;  // that of the step after it
   } rows[] = {
       {"the decompile", decompiled / 2, false, true, "GRP-DC-GRP: ", "INI-Scan  : "},

@@ -58,17 +58,21 @@ TEST_F(ReaderTest, BlocksAndOneLineConditions) {
       {"comments and empty lines only", "; c\n\n   \n\t\t\n  ;x\n;+[a]b=c\n", {}},
       {"newest command first", "+[a]x=1\n-[a]y\n", {"1 DoAllways|[a]|y|", "17 DoAllways|[a]|x|1"}},
       {"leading white space goes", " \t+[a]x=1 \t\n", {"17 DoAllways|[a]|x|1"}},
-      {"IF holds: the IF part", "if exist file $D/PRESENT.INI\n+[a]b=1\nelse\n+[a]b=2\nendif\n",
+      {"IF holds: the IF part",
+       "if exist file $D/PRESENT.INI\n+[a]b=1\nelse\n+[a]b=2\nendif\n",
        {"17 DoAllways|[a]|b|1"}},
-      {"IF fails: the ELSE part", "if exist file $D/ABSENT.INI\n+[a]b=1\nelse\n+[a]b=2\nendif\n",
+      {"IF fails: the ELSE part",
+       "if exist file $D/ABSENT.INI\n+[a]b=1\nelse\n+[a]b=2\nendif\n",
        {"17 DoAllways|[a]|b|2"}},
       {"after ENDIF all lines again", "IF ENV USER = nobody\n+[a]x=1\nENDIF\n+[a]y=1\n", {"17 DoAllways|[a]|y|1"}},
       {"a second IF replaces the state (B holds)",
        "IF ENV USER = nobody\nIF ENV USER = fred\n+[a]x=1\nENDIF\n+[a]y=1\nENDIF\n",
        {"17 DoAllways|[a]|y|1", "17 DoAllways|[a]|x|1"}},
       {"a second IF replaces the state (B fails)",
-       "IF ENV USER = fred\nIF ENV USER = nobody\n+[a]x=1\nENDIF\n+[a]y=1\nENDIF\n", {"17 DoAllways|[a]|y|1"}},
-      {"ELSE twice", "IF ENV USER = fred\n+[a]1=1\nELSE\n+[a]2=2\nELSE\n+[a]3=3\nENDIF\n",
+       "IF ENV USER = fred\nIF ENV USER = nobody\n+[a]x=1\nENDIF\n+[a]y=1\nENDIF\n",
+       {"17 DoAllways|[a]|y|1"}},
+      {"ELSE twice",
+       "IF ENV USER = fred\n+[a]1=1\nELSE\n+[a]2=2\nELSE\n+[a]3=3\nENDIF\n",
        {"17 DoAllways|[a]|3|3", "17 DoAllways|[a]|1|1"}},
       {"ELSE first skips up to the next ELSE", "ELSE\n+[a]b=1\nELSE\n+[a]b=2\n", {"17 DoAllways|[a]|b|2"}},
       {"ELSE first skips up to ENDIF", "ELSE\n+[a]b=1\nENDIF\n+[a]b=2", {"17 DoAllways|[a]|b|2"}},
@@ -76,21 +80,25 @@ TEST_F(ReaderTest, BlocksAndOneLineConditions) {
       {"ENDIF alone is accepted", "ENDIF\n+[a]b=c\n", {"17 DoAllways|[a]|b|c"}},
       {"an open block is not reported", "IF ENV USER = nobody\n+[a]b=c\n", {}},
       {"keywords in any case, whole words only",
-       "If ENV USER = nobody\n+[a]x=1\nelse;\n+[a]y=1\nEndIf\n+[a]z=1\n", {"17 DoAllways|[a]|z|1"}},
+       "If ENV USER = nobody\n+[a]x=1\nelse;\n+[a]y=1\nEndIf\n+[a]z=1\n",
+       {"17 DoAllways|[a]|z|1"}},
       {"ENDIF. is no keyword", "IF ENV USER = nobody\nENDIF.\n+[a]x=1\nendif\n+[a]y=1\n", {"17 DoAllways|[a]|y|1"}},
       {"text after ELSE and ENDIF is ignored",
-       "IF ENV USER = nobody\n+[a]x=1\nELSE +[a]no=1\n+[a]y=1\nENDIF +[a]no=2\n", {"17 DoAllways|[a]|y|1"}},
-      {"keywords may come from expansion", "IF ENV USER = nobody\n+[a]x=1\n  %KW%\n+[a]y=1\n",
+       "IF ENV USER = nobody\n+[a]x=1\nELSE +[a]no=1\n+[a]y=1\nENDIF +[a]no=2\n",
        {"17 DoAllways|[a]|y|1"}},
-      {"the rest of an IF line is no command", "IF EXIST FILE $D/PRESENT.INI +[a]b=c\n+[a]d=e\nENDIF\n",
+      {"keywords may come from expansion",
+       "IF ENV USER = nobody\n+[a]x=1\n  %KW%\n+[a]y=1\n",
+       {"17 DoAllways|[a]|y|1"}},
+      {"the rest of an IF line is no command",
+       "IF EXIST FILE $D/PRESENT.INI +[a]b=c\n+[a]d=e\nENDIF\n",
        {"17 DoAllways|[a]|d|e"}},
       {"IF VIDEO fails", "IF VIDEO VGA\n+[a]x=1\nELSE\n+[a]y=1\nENDIF\n", {"17 DoAllways|[a]|y|1"}},
       {"one-line condition holds, expanded", "IFEXISTENV TEMP +[a]b=%TEMP%\n", {"17 DoAllways|[a]|b|/tmp/t"}},
       {"one-line condition fails", "IFEXISTENV NOSUCH +[a]b=%TEMP%\n", {}},
-      {"a true one-liner keeps the active flag", "IFEXISTENV TEMP +[a]b=c\n+[a]d=e\n",
+      {"a true one-liner keeps the active flag",
+       "IFEXISTENV TEMP +[a]b=c\n+[a]d=e\n",
        {"17 DoAllways|[a]|d|e", "17 DoAllways|[a]|b|c"}},
-      {"a false one-liner keeps the active flag", "IFEXISTENV NOSUCH +[a]b=c\n+[a]d=e\n",
-       {"17 DoAllways|[a]|d|e"}},
+      {"a false one-liner keeps the active flag", "IFEXISTENV NOSUCH +[a]b=c\n+[a]d=e\n", {"17 DoAllways|[a]|d|e"}},
       {"one-liners act inside a skipped block",
        "IF ENV USER = nobody\n+[a]x=1\nIFEXISTENV TEMP +[a]b=c\n+[a]x=2\nIFEXISTENV NOSUCH +[a]q=1\n+[a]x=3\n"
        "ENDIF\n+[a]after=1\n",
@@ -101,10 +109,10 @@ TEST_F(ReaderTest, BlocksAndOneLineConditions) {
       {"the command of a one-liner may carry ?", "IFENV USER FRED ?+[a]b=c\n", {"17 DoNotAllways|[a]|b|c"}},
       {"a second prefix makes no command", "IFMEMBER staff IFENV USER fred +[a]b=c\n", {}},
       {"the command of a one-liner is not a comment", "IFEXISTENV TEMP ;+[a]b=c\n", {}},
-      {"the command of a one-liner is not a keyword", "IF ENV USER = nobody\nIFEXISTENV TEMP ENDIF\n+[a]x=1\n",
-       {}},
+      {"the command of a one-liner is not a keyword", "IF ENV USER = nobody\nIFEXISTENV TEMP ENDIF\n+[a]x=1\n", {}},
       {"an empty remainder is no command", "IFEXISTENV TEMP\nIFEXISTENV TEMP   \n", {}},
-      {"membership one-liners", "IFMEMBER staff +[m]in=1\nIFNMEMBER staff +[m]out=1\nIFNMEMBER other +[m]x=1\n",
+      {"membership one-liners",
+       "IFMEMBER staff +[m]in=1\nIFNMEMBER staff +[m]out=1\nIFNMEMBER other +[m]x=1\n",
        {"17 DoAllways|[m]|x|1", "17 DoAllways|[m]|in|1"}},
       {"an unknown prefix-like word is a command", "IFFY +[a]b=c\n", {}},
       {"replacements do not go into the commands", "r[]a=b\n+[s]k=v\n", {"17 DoAllways|[s]|k|v"}},
@@ -129,20 +137,26 @@ TEST_F(ReaderTest, LineReadingRules) {
       {"a bare CR ends a line", "+[a]x=1\r+[a]y=2\r", {"17 DoAllways|[a]|y|2", "17 DoAllways|[a]|x|1"}},
       {"a byte-order mark is skipped", "\xEF\xBB\xBF+[a]x=1\n", {"17 DoAllways|[a]|x|1"}},
       {"0x1A ends the file", "+[a]x=1\n\x1A+[a]y=2\n", {"17 DoAllways|[a]|x|1"}},
-      {"a line ends at NUL", std::string("+[a]x=1\0+[a]junk=1\n+[a]y=2\n", 27),
+      {"a line ends at NUL",
+       std::string("+[a]x=1\0+[a]junk=1\n+[a]y=2\n", 27),
        {"17 DoAllways|[a]|y|2", "17 DoAllways|[a]|x|1"}},
-      {"a line that starts with NUL is empty", std::string("\0+[a]junk=1\n+[a]y=2\n", 20),
-       {"17 DoAllways|[a]|y|2"}},
-      {"1022 bytes are read", "+[a]b=" + long_value + "\n+[a]c=1\n",
+      {"a line that starts with NUL is empty", std::string("\0+[a]junk=1\n+[a]y=2\n", 20), {"17 DoAllways|[a]|y|2"}},
+      {"1022 bytes are read",
+       "+[a]b=" + long_value + "\n+[a]c=1\n",
        {"17 DoAllways|[a]|c|1", "17 DoAllways|[a]|b|" + long_value}},
-      {"1022 bytes and CR LF are read", "+[a]b=" + long_value + "\r\n+[a]c=1\n",
+      {"1022 bytes and CR LF are read",
+       "+[a]b=" + long_value + "\r\n+[a]c=1\n",
        {"17 DoAllways|[a]|c|1", "17 DoAllways|[a]|b|" + long_value}},
       {"1023 bytes end the reading", "+[a]1=1\n+[a]b=" + long_value + "y\n+[a]3=3\n", {"17 DoAllways|[a]|1|1"}, true},
       {"1023 bytes at the end without LF", "+[a]1=1\n+[a]b=" + long_value + "y", {"17 DoAllways|[a]|1|1"}, true},
-      {"a long comment ends the reading too", "+[a]1=1\n;" + std::string(1022, ' ') + "\n+[a]3=3\n",
-       {"17 DoAllways|[a]|1|1"}, true},
+      {"a long comment ends the reading too",
+       "+[a]1=1\n;" + std::string(1022, ' ') + "\n+[a]3=3\n",
+       {"17 DoAllways|[a]|1|1"},
+       true},
       {"bytes after a NUL count for the length",
-       "+[a]1=1\n+[a]2=2" + std::string(1, '\0') + std::string(1100, 'z') + "\n+[a]3=3\n", {"17 DoAllways|[a]|1|1"}, true},
+       "+[a]1=1\n+[a]2=2" + std::string(1, '\0') + std::string(1100, 'z') + "\n+[a]3=3\n",
+       {"17 DoAllways|[a]|1|1"},
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -194,7 +208,8 @@ TEST_F(ReaderTest, VerbosityFiveShowsEveryRawLineAndTheName) {
             "CMD-File  : \n"
             "CMD-File  : ENDIF\n"
             "CMD-File  :   +[a]y=%USER%\n"
-            "CMD-File  : " + CmdName() + "\n");
+            "CMD-File  : " +
+                CmdName() + "\n");
   platform_.console.err.clear();
   Read("+[a]x=1\n", 4);
   EXPECT_EQ(platform_.console.err, "");
@@ -208,101 +223,85 @@ TEST_F(ReaderTest, EveryLineIsExpandedAlsoCommentsAndSkippedLines) {
 }
 
 TEST_F(ReaderTest, VerbosityNineTracesEveryDecision) {
-  Read("; note\n"
-       "IF ENV USER = nobody\n"
-       "+[a]skipped=1\n"
-       "ELSE\n"
-       "+[a]b=c\n"
-       "ENDIF\n"
-       "ELSE\n"
-       "IFMEMBER staff +[m]s=1\n"
-       "IFEXISTENV NOSUCH +[e]x=1\n",
-       9);
+  Read(
+      "; note\n"
+      "IF ENV USER = nobody\n"
+      "+[a]skipped=1\n"
+      "ELSE\n"
+      "+[a]b=c\n"
+      "ENDIF\n"
+      "ELSE\n"
+      "IFMEMBER staff +[m]s=1\n"
+      "IFEXISTENV NOSUCH +[e]x=1\n",
+      9);
   const std::string raw = "CMD-File  : ";
-  EXPECT_EQ(platform_.console.err,
-            raw + "; note\n" +
-            raw + "Is comment\n" +
-            raw + "IF ENV USER = nobody\n" +
-            raw + "Is IF\n" +
-            raw + "IF returns 0\n" +
-            raw + "+[a]skipped=1\n" +
-            raw + "ELSE\n" +
-            raw + "ELSE, now 1\n" +
-            raw + "+[a]b=c\n" +
-            raw + "Normal command\n" +
-            "Section: [a]\n"
-            "Key    : b\n"
-            "Value  : c\n" +
-            raw + "ENDIF\n" +
-            raw + "ENDIF, now 1 again\n" +
-            raw + "ELSE\n" +
-            raw + "ELSE, now 0\n" +
-            raw + "IFMEMBER staff +[m]s=1\n" +
-            raw + "Is IF\n" +
-            "IFMEMBER found : staff\n"
-            "Ismemeber of : staff\n"
-            "Login name: FRED\n"
-            "Scanning for : STAFF\n"
-            "Objectname :STAFF\n"
-            "Buffer contains: FRED\n" +
-            raw + "IF returns 1\n" +
-            "Remaining part: +[m]s=1\n" +
-            raw + "Normal command\n" +
-            "Section: [m]\n"
-            "Key    : s\n"
-            "Value  : 1\n" +
-            raw + "IFEXISTENV NOSUCH +[e]x=1\n" +
-            raw + "Is IF\n" +
-            raw + "IF returns 0\n" +
-            raw + CmdName() + "\n");
+  EXPECT_EQ(platform_.console.err, raw + "; note\n" + raw + "Is comment\n" + raw + "IF ENV USER = nobody\n" + raw +
+                                       "Is IF\n" + raw + "IF returns 0\n" + raw + "+[a]skipped=1\n" + raw + "ELSE\n" +
+                                       raw + "ELSE, now 1\n" + raw + "+[a]b=c\n" + raw + "Normal command\n" +
+                                       "Section: [a]\n"
+                                       "Key    : b\n"
+                                       "Value  : c\n" +
+                                       raw + "ENDIF\n" + raw + "ENDIF, now 1 again\n" + raw + "ELSE\n" + raw +
+                                       "ELSE, now 0\n" + raw + "IFMEMBER staff +[m]s=1\n" + raw + "Is IF\n" +
+                                       "IFMEMBER found : staff\n"
+                                       "Ismemeber of : staff\n"
+                                       "Login name: FRED\n"
+                                       "Scanning for : STAFF\n"
+                                       "Objectname :STAFF\n"
+                                       "Buffer contains: FRED\n" +
+                                       raw + "IF returns 1\n" + "Remaining part: +[m]s=1\n" + raw + "Normal command\n" +
+                                       "Section: [m]\n"
+                                       "Key    : s\n"
+                                       "Value  : 1\n" +
+                                       raw + "IFEXISTENV NOSUCH +[e]x=1\n" + raw + "Is IF\n" + raw + "IF returns 0\n" +
+                                       raw + CmdName() + "\n");
   EXPECT_EQ(DumpedCommands(platform_.console, last_), (Rows{"17 DoAllways|[m]|s|1", "17 DoAllways|[a]|b|c"}));
 }
 
 TEST_F(ReaderTest, EveryCommandCharacterBlockAndPrefix) {
-  dir_.Write("every.cmd", ReplaceAll(
-      "; every command character, blocks and one-line conditions\n"
-      "+[fonts]Helv=helv.fon\n"
-      "?+[fonts]Tms=tms.fon\n"
-      "&[386Enh]device=vpd.386\n"
-      "*[386Enh]Device=VPD.386\n"
-      "![fonts]Font=new.fon\n"
-      "-[old]\n"
-      "-[boot]shell\n"
-      "-[boot]drivers=x.drv\n"
-      "_[boot]Drivers=X.DRV\n"
-      "~[fonts]Font\n"
-      "~[fonts]Font=old.fon\n"
-      "#[desktop]\n"
-      "#[desktop]Wallpaper\n"
-      "#[desktop]Pattern=1 2\n"
-      "@[colors]\n"
-      "@[colors]Background\n"
-      "@[colors]Window=255 255 255\n"
-      "/[path]dirs=C:\\FIRST\n"
-      ">[path]dirs=C:\\LAST\n"
-      "<[path]dirs=C:\\GONE\n"
-      "S[user]name=USERNAME\n"
-      "r[]Helv=Arial\n"
-      "R[fonts]Tms=Times\n"
-      "IF ENV USER = FRED\n"
-      "+[if]then=%USER%\n"
-      "ELSE\n"
-      "+[if]else=1\n"
-      "ENDIF\n"
-      "IF EXIST FILE $D/present.ini\n"
-      "+[file]there=1\n"
-      "ELSE\n"
-      "+[file]missing=1\n"
-      "ENDIF\n"
-      "IFMEMBER staff +[member]staff=1\n"
-      "IFNMEMBER staff +[member]notstaff=1\n"
-      "IFENV USER fred +[env]user=fred\n"
-      "IFNENV USER fred +[env]notfred=1\n"
-      "IFEXISTENV TEMP +[env]temp=%TEMP%\n"
-      "IFNEXISTENV TEMP +[env]notemp=1\n"
-      "IFEXISTFILE $D/PRESENT.INI +[file]exists=1\n"
-      "IFNEXISTFILE $D/PRESENT.INI +[file]notexists=1\n",
-      "$D", dir_.path()));
+  dir_.Write("every.cmd", ReplaceAll("; every command character, blocks and one-line conditions\n"
+                                     "+[fonts]Helv=helv.fon\n"
+                                     "?+[fonts]Tms=tms.fon\n"
+                                     "&[386Enh]device=vpd.386\n"
+                                     "*[386Enh]Device=VPD.386\n"
+                                     "![fonts]Font=new.fon\n"
+                                     "-[old]\n"
+                                     "-[boot]shell\n"
+                                     "-[boot]drivers=x.drv\n"
+                                     "_[boot]Drivers=X.DRV\n"
+                                     "~[fonts]Font\n"
+                                     "~[fonts]Font=old.fon\n"
+                                     "#[desktop]\n"
+                                     "#[desktop]Wallpaper\n"
+                                     "#[desktop]Pattern=1 2\n"
+                                     "@[colors]\n"
+                                     "@[colors]Background\n"
+                                     "@[colors]Window=255 255 255\n"
+                                     "/[path]dirs=C:\\FIRST\n"
+                                     ">[path]dirs=C:\\LAST\n"
+                                     "<[path]dirs=C:\\GONE\n"
+                                     "S[user]name=USERNAME\n"
+                                     "r[]Helv=Arial\n"
+                                     "R[fonts]Tms=Times\n"
+                                     "IF ENV USER = FRED\n"
+                                     "+[if]then=%USER%\n"
+                                     "ELSE\n"
+                                     "+[if]else=1\n"
+                                     "ENDIF\n"
+                                     "IF EXIST FILE $D/present.ini\n"
+                                     "+[file]there=1\n"
+                                     "ELSE\n"
+                                     "+[file]missing=1\n"
+                                     "ENDIF\n"
+                                     "IFMEMBER staff +[member]staff=1\n"
+                                     "IFNMEMBER staff +[member]notstaff=1\n"
+                                     "IFENV USER fred +[env]user=fred\n"
+                                     "IFNENV USER fred +[env]notfred=1\n"
+                                     "IFEXISTENV TEMP +[env]temp=%TEMP%\n"
+                                     "IFNEXISTENV TEMP +[env]notemp=1\n"
+                                     "IFEXISTFILE $D/PRESENT.INI +[file]exists=1\n"
+                                     "IFNEXISTFILE $D/PRESENT.INI +[file]notexists=1\n",
+                                     "$D", dir_.path()));
   std::optional<CommandSet> commands = ReadCmdFile(Verbosity(0), dir_.File("every.cmd"));
   ASSERT_TRUE(commands.has_value());
   platform_.console.err.clear();

@@ -23,10 +23,9 @@ TEST_F(StoreTest, CommandCharacters) {
     CmdCode code;
   };
   const std::vector<Row> rows = {
-      {"+", ADD},   {"&", ADS},   {"*", ADU},   {"!", ADN},   {"-", DEL},   {"_", DEU},
-      {"~", DEN},   {"#", COM},   {"@", UCO},   {"/", MKF},   {">", MKY},   {"r", REP},
-      {"R", REU},   {"<", SKY},   {"S", SETE},  {"s", NOCMD}, {"", NOCMD},  {"?", NOCMD},
-      {" ", NOCMD}, {"=", NOCMD}, {"[", NOCMD}, {";", NOCMD}, {"x", NOCMD}, {"+x", ADD},
+      {"+", ADD},  {"&", ADS},   {"*", ADU},   {"!", ADN},   {"-", DEL},   {"_", DEU},   {"~", DEN},   {"#", COM},
+      {"@", UCO},  {"/", MKF},   {">", MKY},   {"r", REP},   {"R", REU},   {"<", SKY},   {"S", SETE},  {"s", NOCMD},
+      {"", NOCMD}, {"?", NOCMD}, {" ", NOCMD}, {"=", NOCMD}, {"[", NOCMD}, {";", NOCMD}, {"x", NOCMD}, {"+x", ADD},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("[" + row.text + "]");

@@ -44,18 +44,14 @@ TEST(LookupValue, FindsTheFirstLiveKeyLineOfTheSection) {
     std::optional<std::string> value;
   };
   const std::vector<Row> rows = {
-      {"[windows]load", "nc.exe"},          // other case, blanks around key and value
-      {"[WINDOWS]LOAD", "nc.exe"},
-      {"[windows] load ", "nc.exe"},
-      {"[windows]run", std::nullopt},       // a line without "=" is no key line
-      {"[windows]empty", ""},
-      {"[windows]eq", "a=b"},               // cut at the first "="
-      {"[windows]device", "later"},         // the header with a comment is another section
-      {"[Turbo]speed", std::nullopt},       // a commented header comments out its lines
-      {"[Desktop]speed", std::nullopt},
-      {"[desktop]wallpaper", "(none)"},
-      {"[]top", "before any header"},
-      {"[]load", std::nullopt},
+      {"[windows]load", "nc.exe"},  // other case, blanks around key and value
+      {"[WINDOWS]LOAD", "nc.exe"},      {"[windows] load ", "nc.exe"},
+      {"[windows]run", std::nullopt},                            // a line without "=" is no key line
+      {"[windows]empty", ""},           {"[windows]eq", "a=b"},  // cut at the first "="
+      {"[windows]device", "later"},                              // the header with a comment is another section
+      {"[Turbo]speed", std::nullopt},                            // a commented header comments out its lines
+      {"[Desktop]speed", std::nullopt}, {"[desktop]wallpaper", "(none)"},
+      {"[]top", "before any header"},   {"[]load", std::nullopt},
       {"[Nowhere]load", std::nullopt},
   };
   for (const Row& row : rows) {

@@ -258,8 +258,6 @@ TEST_F(NumberedKeysTest, AddKeyNumericActionTracesTheLine) {
   EXPECT_NE(platform_.console.err.find("GetNum returns : 2\n"), std::string::npos);
 }
 
-
-
 TEST_F(NumberedKeysTest, EditsOfNumberedKeys) {
   const std::string nines(1000, '9');
   struct Case {
@@ -273,14 +271,12 @@ TEST_F(NumberedKeysTest, EditsOfNumberedKeys) {
        "[Fonts]\nFont1=Arial\nFont2=Courier\nFont3=Helv\n"},
       {"value held by a member, case ignored", "[Fonts]\nFont1=Arial\nFont2=helv\n", "![Fonts]Font=Helv\n",
        "[Fonts]\nFont1=Arial\nFont2=helv\n"},
-      {"value held by the key without a number", "[Fonts]\nFont=Helv\n", "![Fonts]Font=Helv\n",
-       "[Fonts]\nFont=Helv\n"},
+      {"value held by the key without a number", "[Fonts]\nFont=Helv\n", "![Fonts]Font=Helv\n", "[Fonts]\nFont=Helv\n"},
       {"after the highest member", "[Fonts]\nFont7=Arial\n", "![Fonts]Font=Helv\n",
        "[Fonts]\nFont7=Arial\nFont8=Helv\n"},
       {"highest member read after a lower one", "[Fonts]\nFont7=Arial\nFont 2=Times\n", "![Fonts]Font=Helv\n",
        "[Fonts]\nFont7=Arial\nFont 2=Times\nFont8=Helv\n"},
-      {"leading zeros", "[Fonts]\nFont007=Arial\n", "![Fonts]Font=Helv\n",
-       "[Fonts]\nFont007=Arial\nFont8=Helv\n"},
+      {"leading zeros", "[Fonts]\nFont007=Arial\n", "![Fonts]Font=Helv\n", "[Fonts]\nFont007=Arial\nFont8=Helv\n"},
       {"other families do not count", "[Fonts]\nFonts9=a\nFont1a=b\nFont2=c\n", "![Fonts]Font=Helv\n",
        "[Fonts]\nFonts9=a\nFont1a=b\nFont2=c\nFont3=Helv\n"},
       {"new section", "[Other]\nx=1\n", "![Fonts]Font=Helv\n", "[Other]\nx=1\n\n[Fonts]\nFont1=Helv\n"},
@@ -295,8 +291,8 @@ TEST_F(NumberedKeysTest, EditsOfNumberedKeys) {
       {"section named in another case", "[fonts]\nFont1=a\n", "![FONTS]Font=b\n", "[fonts]\nFont1=a\nFont2=b\n"},
       {"counted in its own section only", "[A]\nFont5=a\n[Fonts]\nFont1=b\n", "![Fonts]Font=c\n",
        "[A]\nFont5=a\n\n[Fonts]\nFont1=b\nFont2=c\n"},
-      {"added at the first occurrence", "[Fonts]\nFont1=a\n[B]\nb=1\n[Fonts]\nFont5=c\n",
-       "![Fonts]Font=c\n", "[Fonts]\nFont1=a\nFont2=c\n\n[B]\nb=1\n\n[Fonts]\nFont5=c\n"},
+      {"added at the first occurrence", "[Fonts]\nFont1=a\n[B]\nb=1\n[Fonts]\nFont5=c\n", "![Fonts]Font=c\n",
+       "[Fonts]\nFont1=a\nFont2=c\n\n[B]\nb=1\n\n[Fonts]\nFont5=c\n"},
       {"? changes nothing", "[Fonts]\nFont1=a\n", "?![Fonts]Font=b\n", "[Fonts]\nFont1=a\nFont2=b\n"},
       {"number saturates", "[Fonts]\nFont2147483647=x\n", "![Fonts]Font=Helv\n",
        "[Fonts]\nFont2147483647=x\nFont2147483647=Helv\n"},
@@ -304,16 +300,15 @@ TEST_F(NumberedKeysTest, EditsOfNumberedKeys) {
        "![Fonts]Font=A\n![Fonts]Font=B\n", "[Fonts]\nFont99999999999=x\nFont2147483647=B\nFont2147483647=A\n"},
       {"1000-digit member", "[Fonts]\nFont" + nines + "=x\n", "![Fonts]Font=Helv\n",
        "[Fonts]\nFont" + nines + "=x\nFont2147483647=Helv\n"},
-      {"delete the family", "[Fonts]\nFont=a\nFont1=b\nFont 2=c\nFONT10=d\nFonts1=e\nFont1a=f\n",
-       "~[Fonts]Font\n", "[Fonts]\nFonts1=e\nFont1a=f\n"},
+      {"delete the family", "[Fonts]\nFont=a\nFont1=b\nFont 2=c\nFONT10=d\nFonts1=e\nFont1a=f\n", "~[Fonts]Font\n",
+       "[Fonts]\nFonts1=e\nFont1a=f\n"},
       {"delete members holding a value", "[Fonts]\nFont3=Helv\nFont4=Arial\nFont=HELV\nFontx=Helv\n",
        "~[Fonts]Font=helv\n", "[Fonts]\nFont4=Arial\nFontx=Helv\n"},
-      {"delete in another section only", "[A]\nFont1=a\n[Fonts]\nFont1=b\n", "~[A]Font\n",
-       "[A]\n\n[Fonts]\nFont1=b\n"},
+      {"delete in another section only", "[A]\nFont1=a\n[Fonts]\nFont1=b\n", "~[A]Font\n", "[A]\n\n[Fonts]\nFont1=b\n"},
       {"delete and add in one run", "[Fonts]\nFont1=old\nFont2=Arial\n", "~[Fonts]Font=old\n![Fonts]Font=Helv\n",
        "[Fonts]\nFont2=Arial\nFont3=Helv\n"},
-      {"deleted section counts nothing", "[Other]\nx=1\n[Fonts]\nFont4=Arial\n",
-       "-[Fonts]\n![Fonts]Font=Helv\n", "[Other]\nx=1\n\n[Fonts]\nFont1=Helv\n"},
+      {"deleted section counts nothing", "[Other]\nx=1\n[Fonts]\nFont4=Arial\n", "-[Fonts]\n![Fonts]Font=Helv\n",
+       "[Other]\nx=1\n\n[Fonts]\nFont1=Helv\n"},
       {"with a plain addition", "[Fonts]\nFont1=Arial\n", "![Fonts]Font=Helv\n+[Fonts]Size=10\n",
        "[Fonts]\nFont1=Arial\nSize=10\nFont2=Helv\n"},
       {"sees the replaced value", "[Fonts]\nFont1=Helv\n", "r[Fonts]Helv=Arial\n![Fonts]Font=Arial\n",

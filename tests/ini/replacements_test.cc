@@ -113,8 +113,6 @@ TEST_F(ReplacePassTest, ReplaceLineHandlesLongLinesWithManyOccurrences) {
   EXPECT_EQ(ReplaceLine(RunOptions(), commands_.ReplaceList, line, "[A]"), expected);
 }
 
-
-
 TEST_F(ReplacePassTest, EditsWithReplacements) {
   struct Case {
     const char* name;
@@ -131,17 +129,14 @@ TEST_F(ReplacePassTest, EditsWithReplacements) {
       {"replacement holding the text", "[A]\na=a\n", "r[]a=aa\n", "[aa]\naa=aa\n"},
       {"one section and its header", "[Fonts]\nSys=1\n[Other]\nSys=2\n", "r[Fonts]s=z\nr[Fontz]Sys=Win\n",
        "[Fontz]\nWin=1\n\n[Other]\nSys=2\n"},
-      {"one section", "[Fonts]\nSys=1\n[Other]\nSys=2\n", "r[Fonts]Sys=Win\n",
-       "[Fonts]\nWin=1\n\n[Other]\nSys=2\n"},
+      {"one section", "[Fonts]\nSys=1\n[Other]\nSys=2\n", "r[Fonts]Sys=Win\n", "[Fonts]\nWin=1\n\n[Other]\nSys=2\n"},
       {"in the order of the CMD file", "[S]\na=1\n", "r[]a=b\nr[]b=c\n", "[S]\nc=1\n"},
-      {"renamed section takes commands for the new name", "[Turbo]\na=1\n",
-       "r[]Turbo=Fast\n+[Fast]x=1\n+[Turbo]y=2\n", "[Fast]\na=1\nx=1\n\n[Turbo]\ny=2\n"},
-      {"renamed section deleted by its new name", "[Turbo]\na=1\n[B]\nb=1\n", "r[]Turbo=Fast\n-[Fast]\n",
-       "[B]\nb=1\n"},
+      {"renamed section takes commands for the new name", "[Turbo]\na=1\n", "r[]Turbo=Fast\n+[Fast]x=1\n+[Turbo]y=2\n",
+       "[Fast]\na=1\nx=1\n\n[Turbo]\ny=2\n"},
+      {"renamed section deleted by its new name", "[Turbo]\na=1\n[B]\nb=1\n", "r[]Turbo=Fast\n-[Fast]\n", "[B]\nb=1\n"},
       {"renamed section not deleted by its old name", "[Turbo]\na=1\n[B]\nb=1\n", "r[]Turbo=Fast\n-[Turbo]\n",
        "[Fast]\na=1\n\n[B]\nb=1\n"},
-      {"renamed section commented by its new name", "[Turbo]\na=1\n", "r[]Turbo=Fast\n#[Fast]\n",
-       ";[Fast]\na=1\n"},
+      {"renamed section commented by its new name", "[Turbo]\na=1\n", "r[]Turbo=Fast\n#[Fast]\n", ";[Fast]\na=1\n"},
       {"renaming the header ends the scope", "[Turbo]\nTurbo=1\n[Other]\nTurbo=2\n", "r[Turbo]Turbo=Fast\n",
        "[Fast]\nTurbo=1\n\n[Other]\nTurbo=2\n"},
       {"renamed by its own scope, then edited", "[Turbo]\nk=old\n", "r[Turbo]Turbo=Fast\n+[Fast]k=new\n",
@@ -153,8 +148,7 @@ TEST_F(ReplacePassTest, EditsWithReplacements) {
       {"line replaced to nothing is dropped", "[A]\njunk\nx=1\n", "r[]junk=\n", "[A]\nx=1\n"},
       {"line replaced to blanks is kept", "[A]\n  junk\nx=1\n", "r[]junk=\n", "[A]\n  \nx=1\n"},
       {"trailing blanks go before replacing", "[A]\nk=v  \n", "r[]v =w\n", "[A]\nk=v\n"},
-      {"a replacement alone rewrites the file", "[S]  \n\n k=v \t\n\n[T]\n", "r[]zzz=yyy\n",
-       "[S]\n k=v\n\n[T]\n"},
+      {"a replacement alone rewrites the file", "[S]  \n\n k=v \t\n\n[T]\n", "r[]zzz=yyy\n", "[S]\n k=v\n\n[T]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,8 +163,7 @@ TEST_F(ReplacePassTest, EditTracesLinesThatOnlyLostTrailingBlanks) {
   EditOutcome outcome = EditIni("[A]\nk=v  \nx=Helv\nkept=1\n", "r[]Helv=Arial\n", options);
   EXPECT_EQ(outcome.ini, Crlf("[A]\nk=v\nx=Arial\nkept=1\n"));
   EXPECT_NE(outcome.messages.find("Replacing: k=v  \n    with : k=v\n"), std::string::npos) << outcome.messages;
-  EXPECT_NE(outcome.messages.find("Replacing: x=Helv\n    with : x=Arial\n"), std::string::npos)
-      << outcome.messages;
+  EXPECT_NE(outcome.messages.find("Replacing: x=Helv\n    with : x=Arial\n"), std::string::npos) << outcome.messages;
   EXPECT_EQ(outcome.messages.find("Replacing: kept=1"), std::string::npos) << outcome.messages;
 }
 

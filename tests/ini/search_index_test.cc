@@ -104,8 +104,8 @@ class EditMaker {
   }
 
   std::string Value() {
-    static const char* const kValues[] = {"v",   "V",   "Helv",  "helv", "HELV", "a,b",    "x,y,z",
-                                          "x y", "",    ",z",    "z,",   "y",    " c.exe", "Fast"};
+    static const char* const kValues[] = {"v",   "V", "Helv", "helv", "HELV", "a,b",    "x,y,z",
+                                          "x y", "",  ",z",   "z,",   "y",    " c.exe", "Fast"};
     return One(kValues);
   }
 
@@ -140,8 +140,8 @@ class EditMaker {
   }
 
   std::string CmdLine() {
-    static const char* const kCommands[] = {"+", "+", "&", "*", "!", "!", "-", "-", "_", "~", "~", "#",
-                                            "@", "@", "/", ">", "<", "S", "r", "R", "r", "x"};
+    static const char* const kCommands[] = {"+", "+", "&", "*", "!", "!", "-", "-", "_", "~", "~",
+                                            "#", "@", "@", "/", ">", "<", "S", "r", "R", "r", "x"};
     std::string line = Chance(25) ? "?" : "";
     const std::string command = One(kCommands);
     if (command == "r" || command == "R") return line + ReplaceLine(command);
@@ -156,7 +156,7 @@ class EditMaker {
   // A replacement: of the whole file or of a section, of texts of one, two
   // or more characters, among them section names, so that headers change.
   std::string ReplaceLine(std::string command = "") {
-    static const char* const kTexts[] = {"Turbo", "Fast", "helv", "Font", "a", "x", "1", "=",
+    static const char* const kTexts[] = {"Turbo", "Fast", "helv", "Font", "a",  "x", "1", "=",
                                          "Fonts", "",     "He",   "nt",   "k=", "[", "ur"};
     if (command.empty()) command = Chance(50) ? "r" : "R";
     std::string line = command + (Chance(40) ? "[]" : "[" + Section() + "]");
@@ -204,11 +204,15 @@ TEST_F(CommandIndexTest, TheIndexDecidesAsThePlainWalkDoes) {
   // every one must come up in some case, or the cases miss that behaviour.
   // The walk runs each case of verbosity 5 once more at 9 to show them.
   const std::vector<std::string> behaviours = {
-      "Deleting line: ",  "Addkeynumeric:",      "Mergekey:",         "Mergefkey:",
-      "Strippekey :",     "Replacing <",         "NOT Replacing <",   "Envvar set ok :",
-      "Commentsection: ", "Deletesection : ",    "ADDkeys after DEL", "ADDkeys after COM",
-      "Internal error:",  "DeleteKeyValNum:",    "UCommentkeyval :",  "AddkeyanywayU,Deletekeyvalu:",
-      "Replacing: ",      "Addkeyanyway,Deletekeyval,Commentkeyval:",
+      "Deleting line: ",   "Addkeynumeric:",
+      "Mergekey:",         "Mergefkey:",
+      "Strippekey :",      "Replacing <",
+      "NOT Replacing <",   "Envvar set ok :",
+      "Commentsection: ",  "Deletesection : ",
+      "ADDkeys after DEL", "ADDkeys after COM",
+      "Internal error:",   "DeleteKeyValNum:",
+      "UCommentkeyval :",  "AddkeyanywayU,Deletekeyvalu:",
+      "Replacing: ",       "Addkeyanyway,Deletekeyval,Commentkeyval:",
   };
   std::vector<bool> seen(behaviours.size(), false);
   int completed = 0;
@@ -226,8 +230,7 @@ TEST_F(CommandIndexTest, TheIndexDecidesAsThePlainWalkDoes) {
                         plain.end_status == indexed.end_status && plain.commands == indexed.commands &&
                         plain.env == indexed.env;
       if (!same) {
-        SCOPED_TRACE("verbosity " + std::to_string(verbose) + ", case " + std::to_string(i) + "\n" +
-                     edit.Describe());
+        SCOPED_TRACE("verbosity " + std::to_string(verbose) + ", case " + std::to_string(i) + "\n" + edit.Describe());
         EXPECT_EQ(plain.out, indexed.out);
         EXPECT_EQ(plain.messages, indexed.messages);
         EXPECT_EQ(plain.end_status, indexed.end_status);
@@ -259,18 +262,25 @@ TEST_F(CommandIndexTest, TheIndexKeepsTheWalksSideEffectsInTheseCases) {
     std::vector<std::string> cmd;
   } cases[] = {
       {"a delete chosen before an older numbered command leaves its count alone",
-       "[S]\nFont7=x\n", {"![S]FONT=a", "-[S]Font7", "![S]Font=b"}},
-      {"numbered commands of both spellings count the kept member", "[S]\nFont7=x\n",
+       "[S]\nFont7=x\n",
+       {"![S]FONT=a", "-[S]Font7", "![S]Font=b"}},
+      {"numbered commands of both spellings count the kept member",
+       "[S]\nFont7=x\n",
        {"![S]FONT=a", "![S]Font=b", "+[S]font7=y"}},
-      {"a member no command decides still raises every count", "[S]\nFont 9=x\nFONT12=y\n",
+      {"a member no command decides still raises every count",
+       "[S]\nFont 9=x\nFONT12=y\n",
        {"![S]Font=a", "![S]font=b", "&[S]font12=q"}},
-      {"a family spread over two occurrences of a section", "[S]\nFont3=x\n[T]\n[S]\nFont5=y\n",
+      {"a family spread over two occurrences of a section",
+       "[S]\nFont3=x\n[T]\n[S]\nFont5=y\n",
        {"![S]Font=a", "![S]Font=b"}},
-      {"the commented header revives only while a command is pending", "[S]\nk=1\n;[S]\n;k=2\n",
+      {"the commented header revives only while a command is pending",
+       "[S]\nk=1\n;[S]\n;k=2\n",
        {"+[S]k=9", "@[S]k=3"}},
-      {"a renamed header takes the commands of its new name", "[Turbo]\nk=1\n[fast]\nk=2\n",
+      {"a renamed header takes the commands of its new name",
+       "[Turbo]\nk=1\n[fast]\nk=2\n",
        {"r[]Turbo=Fast", "+[FAST]k=3", "r[fast]k=j", "-[Turbo]k"}},
-      {"replacements of the whole file and of a section in list order", "[A]\nab=ba\n",
+      {"replacements of the whole file and of a section in list order",
+       "[A]\nab=ba\n",
        {"r[a]a=b", "r[]b=c", "R[A]c=a"}},
       {"additions after a deleted section", "[X]\nk=1\n[Y]\n", {"+[x]a=1", "-[X]", "+[X]b=2"}},
       {"an uncomment command's value in another case", ";[S]\n;k=HELV\n;k = x\n;K=Helv\n", {"@[s]k=helv"}},

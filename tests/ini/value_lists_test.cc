@@ -204,8 +204,6 @@ TEST_F(ValueListsTest, EachActionTracesTheLineAtLevelNine) {
   }
 }
 
-
-
 TEST_F(ValueListsTest, EditsOfValueLists) {
   struct Case {
     const char* name;
@@ -218,8 +216,7 @@ TEST_F(ValueListsTest, EditsOfValueLists) {
       {"append again changes nothing", "[S]\ndrivers=x,y,z\n", ">[S]drivers=,z\n", "[S]\ndrivers=x,y,z\n"},
       {"append to an empty list", "[S]\ndrivers=\n", ">[S]drivers=,z\n", "[S]\ndrivers= ,z\n"},
       {"append with a blank", "[S]\nload=a.exe\n", ">[S]load= b.exe\n", "[S]\nload=a.exe b.exe\n"},
-      {"append with a blank twice", "[S]\nload=a.exe b.exe\n", ">[S]load= b.exe\n",
-       "[S]\nload=a.exe b.exe b.exe\n"},
+      {"append with a blank twice", "[S]\nload=a.exe b.exe\n", ">[S]load= b.exe\n", "[S]\nload=a.exe b.exe b.exe\n"},
       {"append with a semicolon", "[S]\npath=C:\\DOS\n", ">[S]path=;C:\\WIN\n", "[S]\npath=C:\\DOS;C:\\WIN\n"},
       {"append after a leading part", "[S]\ndrivers=A,AB\n", ">[S]drivers=,AB\n", "[S]\ndrivers=A,AB,AB\n"},
       {"append keeps the old key and blanks", "[S]\n  DRIVERS = x\n", ">[S]drivers=,y\n", "[S]\n  DRIVERS = x,y\n"},

@@ -35,9 +35,7 @@ class Locker {
   ~Locker() {
     if (go_fd_ >= 0) ::close(go_fd_);
   }
-  void Go() {
-    EXPECT_EQ(::write(go_fd_, "g", 1), 1);
-  }
+  void Go() { EXPECT_EQ(::write(go_fd_, "g", 1), 1); }
   pid_t pid() const { return pid_; }
 
  private:

@@ -30,10 +30,21 @@ TEST(TextLines, SplitsAsTextFilesAreRead) {
       {"cr cr then text", "k=1\r\rWin95=x\r\n", {"k=1", "", "Win95=x"}},
       {"cr lf lf cr lf", "x\r\n\n\r\n", {"x", "", ""}},
       {"empty lines count", "\n\n", {"", ""}},
-      {"0x1a ends the data", "a\nb\x1a" "c\nd\n", {"a", "b"}},
-      {"0x1a at the start", "\x1a" "abc", {}},
+      {"0x1a ends the data",
+       "a\nb\x1a"
+       "c\nd\n",
+       {"a", "b"}},
+      {"0x1a at the start",
+       "\x1a"
+       "abc",
+       {}},
       {"bom skipped", "\xEF\xBB\xBF[boot]\r\n", {"[boot]"}},
-      {"bom only at the start", "a\n\xEF\xBB\xBF" "b\n", {"a", "\xEF\xBB\xBF" "b"}},
+      {"bom only at the start",
+       "a\n\xEF\xBB\xBF"
+       "b\n",
+       {"a",
+        "\xEF\xBB\xBF"
+        "b"}},
       {"other bytes kept", std::string("a\0b\tc \n", 7), {std::string("a\0b\tc ", 6)}},
   };
   for (const Case& c : cases) {

@@ -30,8 +30,7 @@ std::string Lines(const std::string& path) {
 // false also when there is no lock file.
 bool LockByteFree(const ScratchDir& dir, DWORD offset) {
   HANDLE h = ::CreateFileW(WideOf(dir.File(".prask.lock")).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   OVERLAPPED where = {};
   where.Offset = offset;
@@ -219,8 +218,12 @@ TEST(Win32Environment, NamesWithoutRegardToCaseKeepTheirSpelling) {
   Environment& env = *NativePlatform().env;
   ASSERT_TRUE(::SetEnvironmentVariableW(L"Prask_Test_Var", L"one"));
   EXPECT_EQ(env.Get("PRASK_TEST_VAR"), "one");
-  ASSERT_TRUE(env.Set("prask_test_var", "Gr\xC3\xBC\xC3\x9F" "e"));
-  EXPECT_EQ(env.Get("Prask_Test_Var"), "Gr\xC3\xBC\xC3\x9F" "e");
+  ASSERT_TRUE(env.Set("prask_test_var",
+                      "Gr\xC3\xBC\xC3\x9F"
+                      "e"));
+  EXPECT_EQ(env.Get("Prask_Test_Var"),
+            "Gr\xC3\xBC\xC3\x9F"
+            "e");
   wchar_t value[16] = {};
   ::GetEnvironmentVariableW(L"PRASK_TEST_VAR", value, 16);
   EXPECT_STREQ(value, L"Gr\u00FC\u00DFe");

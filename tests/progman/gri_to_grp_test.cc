@@ -68,8 +68,8 @@ TEST(GriReadTest, HeaderSection) {
          EXPECT_TRUE(g.Items.empty());
        }},
       {"keys, section and show-command names in any case",
-       {"[group info]", "display=sw_showmaximized", "upperleftx=-5", "UPPERLEFTY=6", "lowerRightX=7",
-        "LowerRightY=8", "posx=9", "POSY=10", "prgname= Main Group "},
+       {"[group info]", "display=sw_showmaximized", "upperleftx=-5", "UPPERLEFTY=6", "lowerRightX=7", "LowerRightY=8",
+        "posx=9", "POSY=10", "prgname= Main Group "},
        false,
        "",
        [](const GriGroup& g) {
@@ -186,8 +186,8 @@ TEST(GriReadTest, ItemSections) {
          EXPECT_TRUE(i.Minimized);
        }},
       {"item keys in any case",
-       {"[T]", "iconfile=I", "PATH=P", "exedir=E", "command=C", "iconposx=1", "ICONPOSY=2", "iconnr=3",
-        "shortcut=4", "MINIMIZED=1"},
+       {"[T]", "iconfile=I", "PATH=P", "exedir=E", "command=C", "iconposx=1", "ICONPOSY=2", "iconnr=3", "shortcut=4",
+        "MINIMIZED=1"},
        false,
        "",
        [](const GriGroup& g) {
@@ -304,11 +304,24 @@ TEST(GriNumberTest, ReadsLikeTheDecimalConversionAndKeepsTheLow16Bits) {
     std::string text;
     uint16_t value;
   } rows[] = {
-      {"0", 0},          {"42", 42},         {"-5", 0xFFFB},       {"+7", 7},
-      {" \t 12", 12},    {"12abc", 12},      {"abc", 0},           {"", 0},
-      {"- 5", 0},        {"0x10", 0},        {"65535", 0xFFFF},    {"65536", 0},
-      {"65537", 1},      {"-32768", 0x8000}, {"-65536", 0},        {"99999999999999999999", 0xFFFF},
-      {"-99999999999999999999", 0}, {"1 2", 1},
+      {"0", 0},
+      {"42", 42},
+      {"-5", 0xFFFB},
+      {"+7", 7},
+      {" \t 12", 12},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"- 5", 0},
+      {"0x10", 0},
+      {"65535", 0xFFFF},
+      {"65536", 0},
+      {"65537", 1},
+      {"-32768", 0x8000},
+      {"-65536", 0},
+      {"99999999999999999999", 0xFFFF},
+      {"-99999999999999999999", 0},
+      {"1 2", 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
@@ -449,14 +462,12 @@ TEST(GrpBuildTest, WindowWithoutSizeGetsRoomForTheItems) {
     int16_t right, bottom;  // given
     int16_t want_right, want_bottom;
   } rows[] = {
-      {0, 0, 0, 0, 0},       {1, 0, 0, 80, 93},     {3, 0, 0, 240, 93},   {7, 0, 0, 560, 93},
-      {8, 0, 0, 640, 186},   {9, 0, 0, 640, 186},   {12, 0, 0, 640, 186}, {15, 0, 0, 640, 186},
-      {16, 0, 0, 640, 279},  {23, 0, 0, 640, 279},  {3, 500, 0, 500, 0},  {3, 0, 7, 0, 7},
-      {3, -1, 0, -1, 0},
+      {0, 0, 0, 0, 0},     {1, 0, 0, 80, 93},    {3, 0, 0, 240, 93},   {7, 0, 0, 560, 93},   {8, 0, 0, 640, 186},
+      {9, 0, 0, 640, 186}, {12, 0, 0, 640, 186}, {15, 0, 0, 640, 186}, {16, 0, 0, 640, 279}, {23, 0, 0, 640, 279},
+      {3, 500, 0, 500, 0}, {3, 0, 7, 0, 7},      {3, -1, 0, -1, 0},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(std::to_string(row.items) + " items, " + std::to_string(row.right) + "x" +
-                 std::to_string(row.bottom));
+    SCOPED_TRACE(std::to_string(row.items) + " items, " + std::to_string(row.right) + "x" + std::to_string(row.bottom));
     GriGroup group;
     group.WindowRight = row.right;
     group.WindowBottom = row.bottom;
@@ -825,8 +836,7 @@ TEST_F(CompileTest, RefusesWhatWouldDestroyAFile) {
     if (row.grp) dir.Write("G.GRP", *row.grp);
     options_.Overwrite = row.overwrite;
     EXPECT_EQ(CompileGri(options_, dir.File("G.GRP"), dir.File("G.GRI")), row.written);
-    EXPECT_EQ(platform_.console.out,
-              ReplaceAll(ReplaceAll(row.out, "%G", dir.File("G.GRP")), "%I", dir.File("G.GRI")));
+    EXPECT_EQ(platform_.console.out, ReplaceAll(ReplaceAll(row.out, "%G", dir.File("G.GRP")), "%I", dir.File("G.GRI")));
     if (row.written) {
       EXPECT_EQ(dir.Read("G.GRP").substr(0, 4), "PMCC");
     } else {
@@ -928,8 +938,8 @@ TEST_F(CompileTest, BackupKeepsTheOldGroupFileUnderItsBName) {
     const char* name;
     const char* grp;
     int backup;
-    std::optional<std::string> old_grp;      // none: no group file yet
-    std::optional<std::string> old_backup;   // a backup that exists already
+    std::optional<std::string> old_grp;     // none: no group file yet
+    std::optional<std::string> old_backup;  // a backup that exists already
     bool fail_link;
     std::optional<std::string> want_backup;  // content of G.GRb afterwards; none: no such file
     int links, copies;

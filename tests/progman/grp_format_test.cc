@@ -40,7 +40,10 @@ TEST(GrpWordTest, PutWordWritesOnlyWordsWhollyInside) {
     size_t offset;
     std::string after;
   } rows[] = {
-      {0, "\xcd\xab\x00"s}, {1, "\x00\xcd\xab"s}, {2, "\x00\x00\x00"s}, {kHuge, "\x00\x00\x00"s},
+      {0, "\xcd\xab\x00"s},
+      {1, "\x00\xcd\xab"s},
+      {2, "\x00\x00\x00"s},
+      {kHuge, "\x00\x00\x00"s},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.offset);

@@ -141,11 +141,30 @@ TEST(GrpReadTest, CommandLineIsSplitIntoCommandAndExeDir) {
       {"NOTEPAD.EXE", "NOTEPAD.EXE", "", "", "", "NOTEPAD", ".EXE", {"Command=NOTEPAD.EXE"}},
       {"C:NOTEPAD.EXE", "C:NOTEPAD.EXE", "", "C:", "", "NOTEPAD", ".EXE", {"Command=NOTEPAD.EXE", "EXEDir=C:"}},
       {"A.B.EXE", "A.B.EXE", "", "", "", "A.B", ".EXE", {"Command=A.B.EXE"}},
-      {"C:\\DIR.X\\PROG /a  b", "C:\\DIR.X\\PROG", " /a  b", "C:", "\\DIR.X\\", "PROG", "",
+      {"C:\\DIR.X\\PROG /a  b",
+       "C:\\DIR.X\\PROG",
+       " /a  b",
+       "C:",
+       "\\DIR.X\\",
+       "PROG",
+       "",
        {"Command=PROG /a  b", "EXEDir=C:\\DIR.X\\"}},
-      {"C:\\MSIE50\\iexplore.exe ", "C:\\MSIE50\\iexplore.exe", " ", "C:", "\\MSIE50\\", "iexplore", ".exe",
+      {"C:\\MSIE50\\iexplore.exe ",
+       "C:\\MSIE50\\iexplore.exe",
+       " ",
+       "C:",
+       "\\MSIE50\\",
+       "iexplore",
+       ".exe",
        {"Command=iexplore.exe ", "EXEDir=C:\\MSIE50\\"}},
-      {"/usr/bin/tool -x", "/usr/bin/tool", " -x", "", "/usr/bin/", "tool", "", {"Command=tool -x", "EXEDir=/usr/bin/"}},
+      {"/usr/bin/tool -x",
+       "/usr/bin/tool",
+       " -x",
+       "",
+       "/usr/bin/",
+       "tool",
+       "",
+       {"Command=tool -x", "EXEDir=/usr/bin/"}},
       {" LEADING", "", " LEADING", "", "", "", "", {"Command= LEADING"}},
       {"", "", "", "", "", "", "", {"Command="}},
   };
@@ -195,11 +214,20 @@ TEST(GrpReadTest, ShowCommandNameComesFromTheLowByte) {
     uint16_t show;
     std::string line;
   } rows[] = {
-      {0, "Display=SW_HIDE"},           {1, "Display=SW_SHOWNORMAL"},        {2, "Display=SW_SHOWMINIMIZED"},
-      {4, "Display=SW_SHOWNOACTIVATE"}, {5, "Display=SW_SHOW"},              {6, "Display=SW_MINIMIZE"},
-      {7, "Display=SW_SHOWMINNOACTIVATE"}, {8, "Display=SW_SHOWNA"},         {9, "Display=SW_RESTORE"},
-      {10, "Display=SW_???????"},       {12, "Display=SW_???????"},          {255, "Display=SW_???????"},
-      {0x0103, "Display=SW_SHOWMAXIMIZED"}, {0xFF00, "Display=SW_HIDE"},
+      {0, "Display=SW_HIDE"},
+      {1, "Display=SW_SHOWNORMAL"},
+      {2, "Display=SW_SHOWMINIMIZED"},
+      {4, "Display=SW_SHOWNOACTIVATE"},
+      {5, "Display=SW_SHOW"},
+      {6, "Display=SW_MINIMIZE"},
+      {7, "Display=SW_SHOWMINNOACTIVATE"},
+      {8, "Display=SW_SHOWNA"},
+      {9, "Display=SW_RESTORE"},
+      {10, "Display=SW_???????"},
+      {12, "Display=SW_???????"},
+      {255, "Display=SW_???????"},
+      {0x0103, "Display=SW_SHOWMAXIMIZED"},
+      {0xFF00, "Display=SW_HIDE"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.show);
@@ -349,14 +377,16 @@ TEST(GrpReadTest, OffsetsOutsideTheFileAreNeverRead) {
        {"[First]", "[Second]"},
        "",
        "IconFile"},
-      {"name offset outside", [](std::string* i) { SetLeWord(i, 22, 0xFFFF); }, {}, {"[First]", "[Second]"},
+      {"name offset outside",
+       [](std::string* i) { SetLeWord(i, 22, 0xFFFF); },
+       {},
+       {"[First]", "[Second]"},
        "PRGName="},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     GrpPlan plan;
-    plan.Slots = {BuiltItem{0, 0, 0, "First", "A.EXE", "A.ICO"},
-                  BuiltItem{0, 0, 0, "Second", "B.EXE", std::nullopt}};
+    plan.Slots = {BuiltItem{0, 0, 0, "First", "A.EXE", "A.ICO"}, BuiltItem{0, 0, 0, "Second", "B.EXE", std::nullopt}};
     std::string image = BuildGrp(plan);
     row.patch(&image);
     GrpGroup group;
@@ -555,8 +585,7 @@ TEST_F(DecompileTest, FailedGriWriteIsReported) {
   dir_.Write("G.GRP", BuildGrp(SampleSpec()));
   options_.Verbose = 1;
   EXPECT_FALSE(DecompileGrp(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
-  EXPECT_EQ(platform_.console.err,
-            "Write file failed: " + dir_.File("G.GRI") + "\nProblem: No space left on device\n");
+  EXPECT_EQ(platform_.console.err, "Write file failed: " + dir_.File("G.GRI") + "\nProblem: No space left on device\n");
   EXPECT_EQ(platform_.console.out, "");
 }
 

@@ -17,8 +17,7 @@ namespace prask {
 class FakeEnvironment : public Environment {
  public:
   FakeEnvironment() = default;
-  explicit FakeEnvironment(std::vector<std::pair<std::string, std::string>> entries)
-      : entries_(std::move(entries)) {}
+  explicit FakeEnvironment(std::vector<std::pair<std::string, std::string>> entries) : entries_(std::move(entries)) {}
 
   std::optional<std::string> Get(std::string_view name) override;
   bool Set(std::string_view name, std::string_view value) override;

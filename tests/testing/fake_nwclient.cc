@@ -14,9 +14,7 @@ std::string Hex(unsigned value) {
   return text;
 }
 
-void CopyName(const std::string& name, char* buffer, size_t size) {
-  std::snprintf(buffer, size, "%s", name.c_str());
-}
+void CopyName(const std::string& name, char* buffer, size_t size) { std::snprintf(buffer, size, "%s", name.c_str()); }
 
 // Object IDs of the fake's bindery: the index plus this.
 constexpr NwObjectId kFirstObjectId = 0x1000;
@@ -62,8 +60,7 @@ NwCode FakeNwClient::NWGetConnectionNumber(NwConnHandle conn, uint16_t* number) 
 }
 
 NwCode FakeNwClient::NWGetConnectionInformation(NwConnHandle conn, uint16_t number, char object_name[kNwNameSize],
-                                                uint16_t* object_type, NwObjectId* object_id,
-                                                uint8_t login_time[7]) {
+                                                uint16_t* object_type, NwObjectId* object_id, uint8_t login_time[7]) {
   log.push_back("NWGetConnectionInformation " + Hex(conn) + " " + Hex(number));
   if (NwCode rc = Injected("NWGetConnectionInformation")) return rc;
   CopyName(login, object_name, kNwNameSize);
@@ -73,9 +70,9 @@ NwCode FakeNwClient::NWGetConnectionInformation(NwConnHandle conn, uint16_t numb
   return 0;
 }
 
-NwCode FakeNwClient::ScanObject(NwConnHandle conn, const char* search_name, uint16_t search_type,
-                                NwObjectId* object_id, char object_name[kNwNameSize], uint16_t* object_type,
-                                uint8_t* has_properties, uint8_t* object_flags, uint8_t* security) {
+NwCode FakeNwClient::ScanObject(NwConnHandle conn, const char* search_name, uint16_t search_type, NwObjectId* object_id,
+                                char object_name[kNwNameSize], uint16_t* object_type, uint8_t* has_properties,
+                                uint8_t* object_flags, uint8_t* security) {
   log.push_back("ScanObject " + Hex(conn) + " " + search_name + " " + Hex(search_type) + " " + Hex(*object_id));
   if (NwCode rc = Injected("ScanObject")) return rc;
   size_t start = *object_id == kNwScanStart ? 0 : *object_id - kFirstObjectId + 1;
@@ -95,10 +92,10 @@ NwCode FakeNwClient::ScanObject(NwConnHandle conn, const char* search_name, uint
 
 NwCode FakeNwClient::ScanProperty(NwConnHandle conn, const char* object_name, uint16_t object_type,
                                   const char* search_property, uint32_t* iterator,
-                                  char property_name[kNwPropertyNameSize], uint8_t* property_flags,
-                                  uint8_t* security, uint8_t* value_available, uint8_t* more_properties) {
-  log.push_back("ScanProperty " + Hex(conn) + " " + object_name + " " + Hex(object_type) + " " + search_property +
-                " " + Hex(*iterator));
+                                  char property_name[kNwPropertyNameSize], uint8_t* property_flags, uint8_t* security,
+                                  uint8_t* value_available, uint8_t* more_properties) {
+  log.push_back("ScanProperty " + Hex(conn) + " " + object_name + " " + Hex(object_type) + " " + search_property + " " +
+                Hex(*iterator));
   if (NwCode rc = Injected("ScanProperty")) return rc;
   Object* object = Find(object_name, object_type);
   if (object == nullptr || std::strcmp(search_property, "GROUP_MEMBERS") != 0) return kNotFound;
@@ -118,8 +115,8 @@ NwCode FakeNwClient::ScanProperty(NwConnHandle conn, const char* object_name, ui
 NwCode FakeNwClient::ReadPropertyValue(NwConnHandle conn, const char* object_name, uint16_t object_type,
                                        const char* property_name, uint32_t segment, uint8_t value[kNwSegmentSize],
                                        uint8_t* more_segments, uint8_t* property_flags) {
-  log.push_back("ReadPropertyValue " + Hex(conn) + " " + object_name + " " + Hex(object_type) + " " +
-                property_name + " " + std::to_string(segment));
+  log.push_back("ReadPropertyValue " + Hex(conn) + " " + object_name + " " + Hex(object_type) + " " + property_name +
+                " " + std::to_string(segment));
   if (NwCode rc = Injected("ReadPropertyValue")) return rc;
   Object* object = Find(object_name, object_type);
   if (object == nullptr || std::strcmp(property_name, "GROUP_MEMBERS") != 0) return kNotFound;

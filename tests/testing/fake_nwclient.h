@@ -60,9 +60,9 @@ class FakeNwClient : public NwClient {
   NwCode ScanProperty(NwConnHandle conn, const char* object_name, uint16_t object_type, const char* search_property,
                       uint32_t* iterator, char property_name[kNwPropertyNameSize], uint8_t* property_flags,
                       uint8_t* security, uint8_t* value_available, uint8_t* more_properties) override;
-  NwCode ReadPropertyValue(NwConnHandle conn, const char* object_name, uint16_t object_type,
-                           const char* property_name, uint32_t segment, uint8_t value[kNwSegmentSize],
-                           uint8_t* more_segments, uint8_t* property_flags) override;
+  NwCode ReadPropertyValue(NwConnHandle conn, const char* object_name, uint16_t object_type, const char* property_name,
+                           uint32_t segment, uint8_t value[kNwSegmentSize], uint8_t* more_segments,
+                           uint8_t* property_flags) override;
   NwCode NWGetObjectName(NwConnHandle conn, NwObjectId object_id, char object_name[kNwNameSize],
                          uint16_t* object_type) override;
 
@@ -77,7 +77,7 @@ class FakeNwClient : public NwClient {
 
   std::map<std::pair<std::string, int>, NwCode> failures_;
   std::map<std::string, int> counts_;
-  size_t scanned_ = SIZE_MAX;  // index of the object the last scan returned
+  size_t scanned_ = SIZE_MAX;               // index of the object the last scan returned
   const Object* current_object_ = nullptr;  // of the last property scan
   size_t current_property_ = 0;
 };

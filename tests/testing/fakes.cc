@@ -40,9 +40,7 @@ ScratchDir::~ScratchDir() {
 
 std::string ScratchDir::File(const std::string& name) const { return path_ + "/" + name; }
 
-void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
-  WriteFileBytes(File(name), bytes);
-}
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const { WriteFileBytes(File(name), bytes); }
 
 std::string ScratchDir::Read(const std::string& name) const { return ReadFileBytes(File(name)); }
 

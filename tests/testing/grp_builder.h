@@ -73,8 +73,8 @@ inline void FixChecksum(std::string* image) {
 inline std::string BuildGrp(const GrpPlan& plan) {
   auto w = [](int value) { return LeWord(static_cast<uint16_t>(value & 0xFFFF)); };
   std::string image = "PMCC" + w(0) + w(0) + w(plan.ShowCommand) + w(plan.WindowLeft) + w(plan.WindowTop) +
-                      w(plan.WindowRight) + w(plan.WindowBottom) + w(plan.MinimizedX) + w(plan.MinimizedY) +
-                      w(0) + plan.DisplayData + w(static_cast<int>(plan.Slots.size()));
+                      w(plan.WindowRight) + w(plan.WindowBottom) + w(plan.MinimizedX) + w(plan.MinimizedY) + w(0) +
+                      plan.DisplayData + w(static_cast<int>(plan.Slots.size()));
   image.append(2 * plan.Slots.size(), '\0');
   SetLeWord(&image, 22, static_cast<uint16_t>(image.size()));
   image += plan.Name + std::string(2, '\0');

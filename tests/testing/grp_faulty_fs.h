@@ -73,8 +73,7 @@ class FaultyFileSystem : public ForwardingFileSystem {
 
   class Replacing : public Replacement {
    public:
-    Replacing(FaultyFileSystem* fs, std::unique_ptr<Replacement> real)
-        : fs_(fs), real_(std::move(real)) {}
+    Replacing(FaultyFileSystem* fs, std::unique_ptr<Replacement> real) : fs_(fs), real_(std::move(real)) {}
     OutputFile& out() override { return *wrapped(); }
     Status Commit() override {
       // A replacement whose writes failed must not be committed: the real

@@ -19,7 +19,7 @@ struct RawItem {
   size_t slot = 0;
   size_t record = 0;  // offset of the item record
   std::string title;
-  std::string icon_file;         // empty when the icon path offset is 0
+  std::string icon_file;  // empty when the icon path offset is 0
   uint16_t icon_path_offset = 0;
   int16_t icon_index = 0;
   uint16_t sizes[3] = {};

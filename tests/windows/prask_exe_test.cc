@@ -72,8 +72,8 @@ class Child {
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION info = {};
-    started_ = ::CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                WindowsName(dir.path()).c_str(), &startup, &info) != 0;
+    started_ = ::CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, WindowsName(dir.path()).c_str(),
+                                &startup, &info) != 0;
     ::CloseHandle(in);
     ::CloseHandle(out);
     ::CloseHandle(err);
@@ -151,13 +151,13 @@ TEST_F(PraskExe, TheExampleEditAsThePosixBuildMakesItReadByTheProfileApi) {
     const char* key;
     const char* value;
   } keys[] = {
-      {"windows", "DoubleClickSpeed", "452"},      // changed
-      {"windows", "CursorBlinkRate", "530"},       // added to its section
-      {"Setup", "ManagedBy", "prask"},             // a new section
-      {"intl", "sCountry", "United States"},       // the ELSE branch: OFFICE unset
-      {"windows", "NullPort", "(none)"},           // deleted
-      {"windows", "load", "nwpopup.exe"},          // uncommented
-      {"Old Game", "Level", "(none)"},             // the whole section deleted
+      {"windows", "DoubleClickSpeed", "452"},  // changed
+      {"windows", "CursorBlinkRate", "530"},   // added to its section
+      {"Setup", "ManagedBy", "prask"},         // a new section
+      {"intl", "sCountry", "United States"},   // the ELSE branch: OFFICE unset
+      {"windows", "NullPort", "(none)"},       // deleted
+      {"windows", "load", "nwpopup.exe"},      // uncommented
+      {"Old Game", "Level", "(none)"},         // the whole section deleted
   };
   for (const Key& k : keys) EXPECT_EQ(Profile(dir_, "SHARED.INI", k.section, k.key), k.value) << k.key;
 }
@@ -172,7 +172,9 @@ TEST_F(PraskExe, AnLfOnlyIniFileStaysLf) {
 }
 
 TEST_F(PraskExe, NonAsciiFileNames) {
-  const std::string ini = "B\xC3\xBCro.ini", cmd = "\xC3\x84nderung \xE6\x97\xA5" ".cmd";
+  const std::string ini = "B\xC3\xBCro.ini", cmd =
+                                                 "\xC3\x84nderung \xE6\x97\xA5"
+                                                 ".cmd";
   dir_.Write(ini, "[a]\r\nk=0\r\n");
   dir_.Write(cmd, "+[a]k=1\n+[b]\xC3\xBC=\xC3\xB6\n");
   Outcome run = RunPrask(dir_, {"/!", "/b", ini, cmd});
@@ -181,8 +183,12 @@ TEST_F(PraskExe, NonAsciiFileNames) {
   EXPECT_EQ(dir_.Read(ini), "[a]\r\nk=1\r\n\r\n[b]\r\n\xC3\xBC=\xC3\xB6\r\n");
   EXPECT_EQ(dir_.Read("B\xC3\xBCro.bak"), "[a]\r\nk=0\r\n");
   // A name prask reports comes back as the UTF-8 it was given.
-  Outcome missing = RunPrask(dir_, {"/!", "/v1", ini, "N\xC3\xA9" "ant.cmd"});
-  EXPECT_EQ(missing.err, "Can't open CMD-File: N\xC3\xA9" "ant.cmd\r\n");
+  Outcome missing = RunPrask(dir_, {"/!", "/v1", ini,
+                                    "N\xC3\xA9"
+                                    "ant.cmd"});
+  EXPECT_EQ(missing.err,
+            "Can't open CMD-File: N\xC3\xA9"
+            "ant.cmd\r\n");
 }
 
 TEST_F(PraskExe, GroupFilesCompiledDecompiledAndEdited) {
@@ -205,8 +211,7 @@ TEST_F(PraskExe, GroupFilesCompiledDecompiledAndEdited) {
   ::SetEnvironmentVariableW(L"TEMP", WindowsName(dir_.File("tmp")).c_str());
   Outcome edited = RunPrask(dir_, {"/!", "/v9", "/g", "MAIN.GRP", "MAIN.CMD"});
   EXPECT_EQ(edited.status, 0u);
-  EXPECT_NE(edited.err.find("TMP-Name&Path :" + Utf8Of(WindowsName(dir_.File("tmp"))) + "\\PRASK"),
-            std::string::npos)
+  EXPECT_NE(edited.err.find("TMP-Name&Path :" + Utf8Of(WindowsName(dir_.File("tmp"))) + "\\PRASK"), std::string::npos)
       << edited.err;
   RunPrask(dir_, {"/!", "/d", "MAIN.GRP", "AFTER.GRI"});
   const std::string after = dir_.Read("AFTER.GRI");
@@ -243,23 +248,53 @@ TEST_F(PraskExe, BadInputGetsItsMessageAndStatusInEveryMode) {
     Files files;
     std::vector<std::string> args;
     DWORD status;
-    std::string err;  // the start of standard error
-    std::string out;  // the start of standard output
+    std::string err;                // the start of standard error
+    std::string out;                // the start of standard output
     std::vector<std::string> made;  // the files the run adds
   } rows[] = {
-      {"INI file missing", {{"T.CMD", "+[a]k=1\n"}}, {"/!", "/v1", "WIN.INI", "T.CMD"}, 3,
-       "Rename file failed: WIN.bak\r\nProblem: " + Win32Error(ERROR_FILE_NOT_FOUND).error + "\r\n", "", {}},
-      {"INI internal error", {{"WIN.INI", "[a]\r\n=x\r\n"}, {"T.CMD", "@[a]\n"}}, {"/!", "WIN.INI", "T.CMD"}, 4,
-       "Internal error:4\r\n", "", {"WIN.bak"}},
-      {"group file that cannot be created", {{"G.GRI", "[Group Info]\r\nPRGName=Main\r\n"}},
-       {"/!", "/v1", "/c", "NODIR\\G.GRP", "G.GRI"}, 2, "", "Can't create outfile <NODIR\\G.GRP>\r\n", {}},
-      {"decompile of a file that is no group", {{"G.GRP", "PMCX and more bytes than a header has, surely"}},
-       {"/!", "/v1", "/d", "G.GRP", "G.GRI"}, 3, "", "Invalid GRP file\r\n", {}},
-      {"GRP edit without its CMD file", {{"G.GRP", "PMCX and more bytes than a header has, surely"}},
-       {"/!", "/v1", "/g", "G.GRP", "NONE.CMD"}, 3, "", "Invalid GRP file\r\n", {}},
+      {"INI file missing",
+       {{"T.CMD", "+[a]k=1\n"}},
+       {"/!", "/v1", "WIN.INI", "T.CMD"},
+       3,
+       "Rename file failed: WIN.bak\r\nProblem: " + Win32Error(ERROR_FILE_NOT_FOUND).error + "\r\n",
+       "",
+       {}},
+      {"INI internal error",
+       {{"WIN.INI", "[a]\r\n=x\r\n"}, {"T.CMD", "@[a]\n"}},
+       {"/!", "WIN.INI", "T.CMD"},
+       4,
+       "Internal error:4\r\n",
+       "",
+       {"WIN.bak"}},
+      {"group file that cannot be created",
+       {{"G.GRI", "[Group Info]\r\nPRGName=Main\r\n"}},
+       {"/!", "/v1", "/c", "NODIR\\G.GRP", "G.GRI"},
+       2,
+       "",
+       "Can't create outfile <NODIR\\G.GRP>\r\n",
+       {}},
+      {"decompile of a file that is no group",
+       {{"G.GRP", "PMCX and more bytes than a header has, surely"}},
+       {"/!", "/v1", "/d", "G.GRP", "G.GRI"},
+       3,
+       "",
+       "Invalid GRP file\r\n",
+       {}},
+      {"GRP edit without its CMD file",
+       {{"G.GRP", "PMCX and more bytes than a header has, surely"}},
+       {"/!", "/v1", "/g", "G.GRP", "NONE.CMD"},
+       3,
+       "",
+       "Invalid GRP file\r\n",
+       {}},
       {"ICM file missing", {}, {"/!", "/v1", "/c", "NONE.ICM"}, 3, "Can't open ICM-File: NONE.ICM\r\n", "", {}},
-      {"a slash path is an option on Windows (one name is left)", {}, {"/!", "/v1", "/x/y.ini", "T.CMD"}, 3,
-       "Invalid Option <x> found\r\n", "", {}},
+      {"a slash path is an option on Windows (one name is left)",
+       {},
+       {"/!", "/v1", "/x/y.ini", "T.CMD"},
+       3,
+       "Invalid Option <x> found\r\n",
+       "",
+       {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
