@@ -1,0 +1,150 @@
+#include "platform/bindery_client.h"
+
+#include <cstring>
+
+namespace prask {
+namespace {
+
+constexpr NwConnHandle kConnection = 1;
+constexpr uint16_t kConnectionNumber = 1;
+
+constexpr NwCode kInvalidConnection = 0x8801;
+constexpr NwCode kNoSuchSegment = 0x89EC;
+constexpr NwCode kNameTooLong = 0x89EF;
+constexpr NwCode kNoSuchProperty = 0x89FB;
+constexpr NwCode kNoSuchObject = 0x89FC;
+
+constexpr char kMembersProperty[] = "GROUP_MEMBERS";
+constexpr uint8_t kSecurity = 0x31;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Copies `name` into a name buffer; false (buffer untouched) when it does not fit.
+bool CopyName(const std::string& name, char* buffer, size_t size) {
+  if (name.size() >= size) return false;
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+bool EqualAsciiFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+NwCode BinderyClient::NWGetDefaultConnectionID(NwConnHandle* conn) {
+  *conn = kConnection;
+  return 0;
+}
+
+NwCode BinderyClient::NWGetConnectionNumber(NwConnHandle conn, uint16_t* number) {
+  if (conn != kConnection) return kInvalidConnection;
+  *number = kConnectionNumber;
+  return 0;
+}
+
+NwCode BinderyClient::NWGetConnectionInformation(NwConnHandle conn, uint16_t number, char object_name[kNwNameSize],
+                                                 uint16_t* object_type, NwObjectId* object_id, uint8_t login_time[7]) {
+  if (conn != kConnection || number != kConnectionNumber) return kInvalidConnection;
+  std::string name;
+  NwObjectId id = 0;
+  if (!LoginUser(&name, &id)) return kNoSuchObject;
+  // A name that does not fit is refused rather than cut: a cut name could
+  // equal another user's.
+  if (!CopyName(name, object_name, kNwNameSize)) return kNameTooLong;
+  *object_type = SwapBytes(kNwUserType);
+  *object_id = id;
+  std::memset(login_time, 0, 7);
+  return 0;
+}
+
+NwCode BinderyClient::ScanObject(NwConnHandle conn, const char* search_name, uint16_t search_type,
+                                 NwObjectId* object_id, char object_name[kNwNameSize], uint16_t* object_type,
+                                 uint8_t* has_properties, uint8_t* object_flags, uint8_t* security) {
+  if (conn != kConnection) return kInvalidConnection;
+  if (search_type != SwapBytes(kNwGroupType)) return kNoSuchObject;
+  if (*object_id == kNwScanStart) {
+    scan_ = GroupsNamed(search_name);
+    next_ = 0;
+  } else if (!(next_ > 0 && next_ <= scan_.size() && scan_[next_ - 1].id == *object_id)) {
+    // Not where the last call left off: go on after the object with that ID.
+    size_t i = 0;
+    while (i < scan_.size() && scan_[i].id != *object_id) ++i;
+    if (i == scan_.size()) return kNoSuchObject;
+    next_ = i + 1;
+  }
+  if (next_ >= scan_.size()) return kNoSuchObject;
+  const Group& group = scan_[next_++];
+  CopyName(group.name, object_name, kNwNameSize);  // fits: longer names are never found
+  *object_id = group.id;
+  *object_type = SwapBytes(kNwGroupType);
+  *has_properties = 1;
+  *object_flags = 0;
+  *security = kSecurity;
+  return 0;
+}
+
+NwCode BinderyClient::ScanProperty(NwConnHandle conn, const char* object_name, uint16_t object_type,
+                                   const char* search_property, uint32_t* iterator,
+                                   char property_name[kNwPropertyNameSize], uint8_t* property_flags, uint8_t* security,
+                                   uint8_t* value_available, uint8_t* more_properties) {
+  if (conn != kConnection) return kInvalidConnection;
+  const Group* group = FindGroup(object_name, object_type);
+  if (group == nullptr) return kNoSuchObject;
+  if (!EqualAsciiFolded(kMembersProperty, search_property) || *iterator != kNwScanStart) return kNoSuchProperty;
+  *iterator = 1;
+  std::memcpy(property_name, kMembersProperty, sizeof kMembersProperty);
+  *property_flags = kNwPropertySet;
+  *security = kSecurity;
+  *value_available = group->members.empty() ? 0 : 1;
+  *more_properties = 0;
+  return 0;
+}
+
+NwCode BinderyClient::ReadPropertyValue(NwConnHandle conn, const char* object_name, uint16_t object_type,
+                                        const char* property_name, uint32_t segment, uint8_t value[kNwSegmentSize],
+                                        uint8_t* more_segments, uint8_t* property_flags) {
+  if (conn != kConnection) return kInvalidConnection;
+  const Group* group = FindGroup(object_name, object_type);
+  if (group == nullptr) return kNoSuchObject;
+  if (!EqualAsciiFolded(kMembersProperty, property_name)) return kNoSuchProperty;
+  if (segment == 0) return kNoSuchSegment;
+  size_t first = static_cast<size_t>(segment - 1) * kNwIdsPerSegment;
+  if (first >= group->members.size() && segment != 1) return kNoSuchSegment;
+  std::memset(value, 0, kNwSegmentSize);
+  for (size_t i = 0; i < kNwIdsPerSegment && first + i < group->members.size(); ++i) {
+    NwObjectId id = group->members[first + i];
+    std::memcpy(value + i * sizeof id, &id, sizeof id);
+  }
+  *more_segments = first + kNwIdsPerSegment < group->members.size() ? 1 : 0;
+  *property_flags = kNwPropertySet;
+  return 0;
+}
+
+NwCode BinderyClient::NWGetObjectName(NwConnHandle conn, NwObjectId object_id, char object_name[kNwNameSize],
+                                      uint16_t* object_type) {
+  if (conn != kConnection) return kInvalidConnection;
+  std::string name;
+  if (!UserName(object_id, &name)) return kNoSuchObject;
+  if (!CopyName(name, object_name, kNwNameSize)) return kNameTooLong;
+  *object_type = SwapBytes(kNwUserType);
+  return 0;
+}
+
+const BinderyClient::Group* BinderyClient::FindGroup(const char* object_name, uint16_t object_type) {
+  if (object_type != SwapBytes(kNwGroupType)) return nullptr;
+  if (next_ > 0 && next_ <= scan_.size() && scan_[next_ - 1].name == object_name) return &scan_[next_ - 1];
+  for (const Group& group : scan_) {
+    if (group.name == object_name) return &group;
+  }
+  std::optional<Group> spelled = GroupSpelled(object_name);
+  if (!spelled) return nullptr;
+  lookup_ = std::move(*spelled);
+  return &lookup_;
+}
+
+}  // namespace prask
