@@ -3,15 +3,13 @@
 playbooks cannot show: a group converter's message between two diffs, and
 the "\\ No newline at end of file" marks of a diff."""
 
-import importlib.util
 import os
+import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SPEC = importlib.util.spec_from_file_location(
-    'prask_output', os.path.join(HERE, '..', '..', 'ansible', 'plugins', 'module_utils', 'prask.py'))
-prask = importlib.util.module_from_spec(SPEC)
-SPEC.loader.exec_module(prask)
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'ansible', 'plugins', 'module_utils'))
+import prask  # noqa: E402  (the collection's module_utils/prask.py)
 
 WIN_DIFF = (b'--- a/WIN.INI\n+++ b/WIN.INI\n@@ -1,2 +1,3 @@\n'
             b' [a]\r\n-x=1\r\n+x=2\r\n+y=3\r\n')

@@ -140,14 +140,14 @@ def argument_spec(switches=False, **options):
     """A module's argument_spec: `options`, the prask program (`binary`) that
     every module has and, with `switches`, the options that become prask's
     switches (see switch_arguments)."""
-    spec = dict(options, binary=dict(type='str', default='prask'))
+    arguments = dict(options, binary=dict(type='str', default='prask'))
     if switches:
-        spec.update(
+        arguments.update(
             backup=dict(type='bool', default=False),
             create=dict(type='bool', default=False),
             verbosity=dict(type='int', default=3, choices=list(range(10))),
         )
-    return spec
+    return arguments
 
 
 def switch_arguments(params, group=False):
