@@ -38,7 +38,7 @@ inline std::optional<std::string> CheckedCompile(const FuzzRun& run, const RunOp
   const std::optional<std::string> old_backup = backup != nullptr ? run.Read(backup) : std::nullopt;
   bool written = false;
   try {
-    written = CompileGri(options, grp, gri);
+    written = CompileGri(options, Logger(run.sink(), options.Verbose), grp, gri);
   } catch (const ProgramEnd& end) {
     if (end.status != 1 && end.status != 2) Fail("the compiler ended the program with a status other than 1 or 2");
     return std::nullopt;

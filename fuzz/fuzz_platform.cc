@@ -107,7 +107,6 @@ FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
   FillBindery(&nw);
   // The code of a connection that cannot be reached.
   if (network_down) nw.unreachable = 0x8801;
-  ResetLog();
   Platform platform;
   platform.fs = &Confined();
   platform.env = &env;
@@ -117,7 +116,7 @@ FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
   scoped_ = std::make_unique<ScopedPlatform>(platform);
 }
 
-FuzzRun::~FuzzRun() { ResetLog(); }
+FuzzRun::~FuzzRun() = default;
 
 void FuzzRun::Write(const std::string& name, std::string_view bytes) const {
   std::string path = ScratchRoot() + "/" + name;

@@ -16,6 +16,7 @@
 
 #include "fuzz/confined_fs.h"
 #include "platform/platform.h"
+#include "src/base/log.h"
 #include "tests/testing/fake_environment.h"
 #include "tests/testing/fake_nwclient.h"
 
@@ -69,8 +70,11 @@ class FuzzRun {
   FakeEnvironment env;
   FakeNwClient nw;
   FuzzConsole console;
+  // Where the run's messages go (the fuzz console's standard error).
+  LogSink& sink() const { return sink_; }
 
  private:
+  mutable LogSink sink_;
   FixedClock clock_;
   std::unique_ptr<ScopedPlatform> scoped_;
 };

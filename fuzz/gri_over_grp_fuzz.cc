@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckWritten(old_grp.value_or(std::string()), *new_grp);
   options.Backup = 0;
   try {
-    if (!prask::CompileGri(options, kGrp, kGri)) Fail("the compiler refused a group it wrote before");
+    if (!prask::CompileGri(options, prask::Logger(run.sink(), options.Verbose), kGrp, kGri))
+      Fail("the compiler refused a group it wrote before");
   } catch (const prask::ProgramEnd&) {
     Fail("the compiler ended the program on a group it wrote before");
   }

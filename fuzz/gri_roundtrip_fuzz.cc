@@ -20,6 +20,7 @@
 #include "src/progman/grp_format.h"
 #include "src/base/text.h"
 #include "src/base/exit.h"
+#include "src/base/log.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ bool BeyondGri(const std::string& grp, const std::string& gri) {
 // compiler did not write one.
 std::optional<std::string> Compile(const prask::fuzz::FuzzRun& run, const prask::RunOptions& options) {
   try {
-    if (!prask::CompileGri(options, kGrp, kGri)) return std::nullopt;
+    if (!prask::CompileGri(options, prask::Logger(run.sink(), options.Verbose), kGrp, kGri)) return std::nullopt;
   } catch (const prask::ProgramEnd&) {
     return std::nullopt;
   }
@@ -87,7 +88,8 @@ std::optional<std::string> Compile(const prask::fuzz::FuzzRun& run, const prask:
 }
 
 std::string Decompile(const prask::fuzz::FuzzRun& run, const prask::RunOptions& options) {
-  if (!prask::DecompileGrp(options, kGrp, kGri)) Fail("the decompiler refused a group file the compiler wrote");
+  if (!prask::DecompileGrp(options, prask::Logger(run.sink(), options.Verbose), kGrp, kGri))
+    Fail("the decompiler refused a group file the compiler wrote");
   std::optional<std::string> text = run.Read(kGri);
   if (!text) Fail("the decompiler wrote no GRI file");
   return *text;

@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   prask::RunOptions options;
   options.SwapHeader = size & 1;
   options.Verbose = (size & 2) != 0 ? 9 : 5;
-  prask::DecompileGrp(options, "A.GRP", "A.GRI");
+  prask::DecompileGrp(options, prask::Logger(run.sink(), options.Verbose), "A.GRP", "A.GRI");
   return 0;
 }

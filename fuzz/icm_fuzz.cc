@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < parts.size(); ++i) run.Write(kFiles[i], parts[i]);
 
   try {
-    prask::RunIcmFile(options, kFiles[0], 0);
+    prask::RunIcmFile(options, prask::Logger(run.sink(), options.Verbose), kFiles[0], 0);
   } catch (const prask::ProgramEnd& end) {
     if (end.status != 1 && end.status != 2 && end.status != 4) {
       prask::fuzz::Fail("a batch ended the program with a status no mode ends it with");

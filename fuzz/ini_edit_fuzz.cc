@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool ended = false;
   prask::IniEditResult result = prask::IniEditResult::kFailed;
   try {
-    result = prask::RunIniEdit(options, kIni, kCmd);
+    result = prask::RunIniEdit(options, prask::Logger(run.sink(), options.Verbose), kIni, kCmd);
   } catch (const prask::ProgramEnd& end) {
     if (end.status != 4) Fail("an INI edit ended the program with a status other than 4");
     ended = true;

@@ -58,7 +58,7 @@ bool ReadLongOption(const std::string& arg, RunOptions* options) {
   return true;
 }
 
-void ReadOption(const std::string& arg, RunOptions* options) {
+void ReadOption(const std::string& arg, LogSink& sink, RunOptions* options) {
   Console& console = *Sys().console;
   switch (ReadOptionWord(arg, options)) {
     case OptionRead::kRead:
@@ -80,12 +80,12 @@ void ReadOption(const std::string& arg, RunOptions* options) {
     case 'L': {
       options->LogToFile = 1;
       // Both messages are tested against the verbosity read so far.
-      if (arg.size() < 3 || arg[2] != '=') LogMsg(options->Verbose, 1, kLogNoEquals);
+      if (arg.size() < 3 || arg[2] != '=') Logger(sink, options->Verbose).Msg(1, kLogNoEquals);
       std::string name = arg.size() > 3 ? arg.substr(3) : std::string();
       if (name.empty()) {
-        LogMsg(options->Verbose, 1, kLogNoName);
+        Logger(sink, options->Verbose).Msg(1, kLogNoName);
       } else {
-        OpenLog(name);
+        sink.Open(name);
       }
       break;
     }
@@ -102,11 +102,11 @@ void FileNames::Add(const std::string& name) {
   ++FCount;
 }
 
-void ReadArguments(const std::vector<std::string>& args, RunOptions* options, FileNames* names) {
+void ReadArguments(const std::vector<std::string>& args, LogSink& sink, RunOptions* options, FileNames* names) {
   for (const std::string& arg : args) {
     if (ReadLongOption(arg, options)) continue;
     if (IsOptionWord(arg)) {
-      ReadOption(arg, options);
+      ReadOption(arg, sink, options);
     } else {
       names->Add(arg);
     }
@@ -114,18 +114,17 @@ void ReadArguments(const std::vector<std::string>& args, RunOptions* options, Fi
   SettleIcmOrCompile(names->FCount, options);
 }
 
-bool RunMode(const RunOptions& options, const FileNames& names, int open_icm_files) {
-  const int v = options.Verbose;
+bool RunMode(const RunOptions& options, const Logger& log, const FileNames& names, int open_icm_files) {
   const std::string& first = names.names[0];
   const std::string& second = names.names[1];
   if (options.IcmMode == 1) {
-    if (names.FCount == 1) return RunIcmFile(options, first, open_icm_files);
-    LogMsg(v, 1, kWrongIcm);
+    if (names.FCount == 1) return RunIcmFile(options, log, first, open_icm_files);
+    log.Msg(1, kWrongIcm);
     return false;
   }
   if (options.GrpCmdMode == 1) {
-    if (names.FCount == 2) return RunGrpCmd(options, first, second, /*traces=*/open_icm_files == 0);
-    LogMsg(v, 1, kWrongGrpCmd);
+    if (names.FCount == 2) return RunGrpCmd(options, log, first, second, /*traces=*/open_icm_files == 0);
+    log.Msg(1, kWrongGrpCmd);
     return false;
   }
   if (options.CompileMode == 1) {
@@ -133,18 +132,18 @@ bool RunMode(const RunOptions& options, const FileNames& names, int open_icm_fil
     // a compile in its middle would be undone, so it waits its turn.
     std::unique_ptr<FileLock> lock;
     Sys().fs->LockForEdit(first, &lock);
-    return CompileGri(options, first, second);
+    return CompileGri(options, log, first, second);
   }
   if (options.DecompileMode == 1) {
-    if (names.FCount == 2) return DecompileGrp(options, first, second);
-    LogMsg(v, 1, kWrongDecompile);
+    if (names.FCount == 2) return DecompileGrp(options, log, first, second);
+    log.Msg(1, kWrongDecompile);
     return false;
   }
   if (names.FCount == 2) {
-    const IniEditResult result = RunIniEdit(options, first, second);
+    const IniEditResult result = RunIniEdit(options, log, first, second);
     return result == IniEditResult::kEdited || result == IniEditResult::kNoCommands;
   }
-  LogMsg(v, 1, kWrongIni);
+  log.Msg(1, kWrongIni);
   return false;
 }
 
@@ -160,16 +159,17 @@ int RunCommandLine(const std::vector<std::string>& args) {
     ShowUsage();
     return 0;
   }
+  LogSink sink;
   int status = 0;
   try {
     RunOptions options;
     FileNames names;
-    ReadArguments(args, &options, &names);
+    ReadArguments(args, sink, &options, &names);
     if (options.Help == 1) {
       ShowHelp();
     } else if (options.Get == 1) {
       // The value alone: no banner, so that it can be read into a variable.
-      status = RunGet(options, names.FCount, names.names[0], names.names[1]);
+      status = RunGet(Logger(sink, options.Verbose), names.FCount, names.names[0], names.names[1]);
     } else {
       if (options.NoBanner == 0) ShowBanner();
       if (args.empty()) {
@@ -179,7 +179,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
         status = RunPreviewed(options, [&] {
           // A run that ends early still shows what it changed so far.
           try {
-            return RunMode(options, names, /*open_icm_files=*/0) ? 0 : kExitNotDone;
+            return RunMode(options, Logger(sink, options.Verbose), names, /*open_icm_files=*/0) ? 0 : kExitNotDone;
           } catch (const ProgramEnd& end) {
             return end.status;
           }
@@ -195,7 +195,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     status = 1;
   }
   Sys().console->FlushOut();
-  CloseLog();
+  sink.Close();
   return status;
 }
 

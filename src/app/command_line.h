@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/base/log.h"
 #include "src/base/options.h"
 
 namespace prask {
@@ -21,7 +22,8 @@ struct FileNames {
 // Reads the arguments (without the program's own name) of a command line:
 // options into *options, names into *names. Bad option letters and
 // verbosity digits are reported on standard error; /l opens the log file.
-void ReadArguments(const std::vector<std::string>& args, RunOptions* options, FileNames* names);
+// Messages go to `sink`, the log file it opens too.
+void ReadArguments(const std::vector<std::string>& args, LogSink& sink, RunOptions* options, FileNames* names);
 
 // Runs the mode that the options and the number of names select, or reports
 // the wrong number of names at level 1. `open_icm_files` counts the ICM
@@ -29,7 +31,7 @@ void ReadArguments(const std::vector<std::string>& args, RunOptions* options, Fi
 // two level-9 traces of a GRP edit's temporary name. Returns true when the
 // mode did what it was asked (warnings aside); a wrong number of names
 // returns false.
-bool RunMode(const RunOptions& options, const FileNames& names, int open_icm_files);
+bool RunMode(const RunOptions& options, const Logger& log, const FileNames& names, int open_icm_files);
 
 // A whole run of the program; returns its exit status: 0, kExitNotDone when
 // the mode did not do what it was asked, or the status a failure ended the

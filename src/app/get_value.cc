@@ -20,7 +20,7 @@ constexpr int kFailed = 3;
 
 }  // namespace
 
-int RunGet(const RunOptions& options, int name_count, const std::string& ini, const std::string& key_text) {
+int RunGet(const Logger& log, int name_count, const std::string& ini, const std::string& key_text) {
   KeyName name;
   if (name_count != 2 || !ParseKeyName(key_text, &name)) {
     Sys().console->Err(kGetUsage);
@@ -31,8 +31,8 @@ int RunGet(const RunOptions& options, int name_count, const std::string& ini, co
   std::optional<std::string> value;
   if (status.ok) status = LookupValue(*reader, name, &value);
   if (!status.ok) {
-    LogMsg(options.Verbose, 1, kCantRead, ini);
-    LogMsg(options.Verbose, 1, kProblem, status.error);
+    log.Msg(1, kCantRead, ini);
+    log.Msg(1, kProblem, status.error);
     return kFailed;
   }
   if (!value) return kNotFound;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
@@ -12,6 +12,6 @@ namespace prask {
 // nothing, when `ini` has no such live key line. The file is only read.
 // With a wrong number of names (`name_count`) or a bad `key_text` the usage
 // goes to standard error; that, and a file that cannot be read, return 3.
-int RunGet(const RunOptions& options, int name_count, const std::string& ini, const std::string& key_text);
+int RunGet(const Logger& log, int name_count, const std::string& ini, const std::string& key_text);
 
 }  // namespace prask

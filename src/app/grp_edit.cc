@@ -45,8 +45,8 @@ std::string TempDirectory() {
 
 }  // namespace
 
-bool RunGrpCmd(const RunOptions& options, const std::string& grp, const std::string& cmd, bool traces) {
-  const int v = options.Verbose;
+bool RunGrpCmd(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& cmd,
+               bool traces) {
   FileSystem& fs = *Sys().fs;
   // Another GRP edit of the same group file waits until this one has
   // written its result back, and then edits that result: neither edit is
@@ -59,29 +59,29 @@ bool RunGrpCmd(const RunOptions& options, const std::string& grp, const std::str
   Status created = fs.CreateTempFile(dir, &bare);
   // The directory is joined as it is, even when it ends in a separator.
   std::string full = dir.empty() ? bare : dir + kDirSeparator + bare;
-  if (traces) LogMsg(v, 9, kTmpFilename, bare);
-  if (dir.empty()) LogMsg(v, 3, kNoTempDir, "");
-  if (traces) LogMsg(v, 9, kTmpNamePath, full);
+  if (traces) log.Msg(9, kTmpFilename, bare);
+  if (dir.empty()) log.Msg(3, kNoTempDir, "");
+  if (traces) log.Msg(9, kTmpNamePath, full);
   if (!created.ok) {
-    LogMsg(v, 1, kCantCreateTemp, full);
-    LogMsg(v, 1, kProblem, created.error);
+    log.Msg(1, kCantCreateTemp, full);
+    log.Msg(1, kProblem, created.error);
     return false;
   }
   std::string backup = BackupName(full);
   TempFiles cleanup(full, backup, fs.Exists(backup));
 
-  if (!DecompileGrp(options, grp, full)) return false;
-  switch (RunIniEdit(options, full, cmd)) {
+  if (!DecompileGrp(options, log, grp, full)) return false;
+  switch (RunIniEdit(options, log, full, cmd)) {
     case IniEditResult::kNoCommands:
       return true;
     case IniEditResult::kFailed:
       return false;
     case IniEditResult::kEdited:
-      return CompileGri(options, grp, full);
+      return CompileGri(options, log, grp, full);
     case IniEditResult::kEditedInPart:
       // The edit the commands asked for is made; that the rest of the CMD
       // file was not read still fails the run.
-      CompileGri(options, grp, full);
+      CompileGri(options, log, grp, full);
       return false;
   }
   return false;

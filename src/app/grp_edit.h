@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "src/base/log.h"
 #include "src/base/options.h"
 
 namespace prask {
@@ -17,6 +18,7 @@ namespace prask {
 // says whether the two level-9 traces of the temporary name are shown.
 // Returns true when every step did what it was asked (a CMD file without
 // commands included).
-bool RunGrpCmd(const RunOptions& options, const std::string& grp, const std::string& cmd, bool traces);
+bool RunGrpCmd(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& cmd,
+               bool traces);
 
 }  // namespace prask

@@ -55,17 +55,17 @@ const BlockTraces kBlockTraces = {
 
 // Applies the option word `word` of an ICM line to *options; a line knows
 // no options of its own, so every other letter is refused.
-void ReadLineOption(const std::string& word, RunOptions* options) {
+void ReadLineOption(const std::string& word, LogSink& sink, RunOptions* options) {
   switch (ReadOptionWord(word, options)) {
     case OptionRead::kRead:
       return;
     case OptionRead::kBadVerbosity:
-      LogMsg(options->Verbose, 1, kInvalidVerbose, word);
+      Logger(sink, options->Verbose).Msg(1, kInvalidVerbose, word);
       return;
     case OptionRead::kOther: {
       // A bare "-" or "/" has no letter; its text is then empty.
       std::string typed = word.size() > 1 ? std::string(1, word[1]) : std::string();
-      LogMsg(options->Verbose, 1, kInvalidOption, typed);
+      Logger(sink, options->Verbose).Msg(1, kInvalidOption, typed);
       return;
     }
   }
@@ -73,17 +73,16 @@ void ReadLineOption(const std::string& word, RunOptions* options) {
 
 }  // namespace
 
-bool RunIcmFile(const RunOptions& options, const std::string& name, int open_icm_files) {
-  const int v = options.Verbose;
+bool RunIcmFile(const RunOptions& options, const Logger& log, const std::string& name, int open_icm_files) {
   if (open_icm_files >= kMaxOpenIcmFiles) {
-    LogMsg(v, 1, kNestedTooDeep, name);
+    log.Msg(1, kNestedTooDeep, name);
     return false;
   }
   BlockReader blocks(kBlockTraces);
-  LogMsg(v, 5, kIcmFile, name);
+  log.Msg(5, kIcmFile, name);
   std::unique_ptr<LineReader> reader;
   if (!Sys().fs->OpenLines(name, &reader).ok) {
-    LogMsg(v, 1, kCantOpen, name);
+    log.Msg(1, kCantOpen, name);
     return false;
   }
   const int open_now = open_icm_files + 1;
@@ -91,35 +90,36 @@ bool RunIcmFile(const RunOptions& options, const std::string& name, int open_icm
   std::string raw;
   while (reader->ReadLine(&raw)) {
     if (raw.size() >= kMaxLineLength) {
-      LogMsg(v, 1, kLineTooLong, name);
+      log.Msg(1, kLineTooLong, name);
       done = false;
       continue;
     }
     std::string line = ltrim(raw);
-    LogMsg(v, 9, kIcmLine, line);
+    log.Msg(9, kIcmLine, line);
     if (line.empty()) continue;
-    line = ExpandEnv(options, line);
-    if (!HandleIcmLine(options, blocks, line, open_now)) done = false;
+    line = ExpandEnv(log, line);
+    if (!HandleIcmLine(options, log, blocks, line, open_now)) done = false;
   }
   // A batch cut short by a read error did not run the lines it lost.
   if (!reader->status().ok) done = false;
   reader.reset();
-  LogMsg(v, 5, kIcmClose, "");
+  log.Msg(5, kIcmClose, "");
   return done;
 }
 
-bool HandleIcmLine(const RunOptions& options, BlockReader& blocks, const std::string& line, int open_icm_files) {
+bool HandleIcmLine(const RunOptions& options, const Logger& log, BlockReader& blocks, const std::string& line,
+                   int open_icm_files) {
   if (!line.empty() && (line[0] == '#' || line[0] == ';')) {
-    LogMsg(options.Verbose, 9, kRemark, line);
+    log.Msg(9, kRemark, line);
     return true;
   }
   bool done = true;
-  blocks.Line(options, line,
-              [&](const std::string& command) { done = RunIcmCommand(options, command, open_icm_files); });
+  blocks.Line(log, line,
+              [&](const std::string& command) { done = RunIcmCommand(options, log, command, open_icm_files); });
   return done;
 }
 
-bool RunIcmCommand(const RunOptions& options, const std::string& line, int open_icm_files) {
+bool RunIcmCommand(const RunOptions& options, const Logger& log, const std::string& line, int open_icm_files) {
   RunOptions line_options = options;
   line_options.Help = 0;
   line_options.IcmMode = 0;
@@ -131,17 +131,18 @@ bool RunIcmCommand(const RunOptions& options, const std::string& line, int open_
   size_t pos = 0;
   for (std::string word = NextWord(line, &pos); !word.empty(); word = NextWord(line, &pos)) {
     if (IsOptionWord(word)) {
-      ReadLineOption(word, &line_options);
+      ReadLineOption(word, log.sink(), &line_options);
     } else {
       names.Add(word);
     }
   }
   SettleIcmOrCompile(names.FCount, &line_options);
+  const Logger line_log = log.At(line_options.Verbose);
   if (line_options.Help == 1) {
-    LogMsg(line_options.Verbose, 3, kHelpFound, "");
+    line_log.Msg(3, kHelpFound, "");
     return true;
   }
-  return RunMode(line_options, names, open_icm_files);
+  return RunMode(line_options, line_log, names, open_icm_files);
 }
 
 }  // namespace prask

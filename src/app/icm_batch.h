@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "src/base/log.h"
 #include "src/base/options.h"
 #include "src/conditions/blocks.h"
 
@@ -22,14 +23,15 @@ constexpr int kMaxOpenIcmFiles = 16;
 // when the file cannot be opened or read to its end, a line was skipped
 // (too long, nested too deep) or a command line failed; the lines after a
 // failed one still run.
-bool RunIcmFile(const RunOptions& options, const std::string& name, int open_icm_files);
+bool RunIcmFile(const RunOptions& options, const Logger& log, const std::string& name, int open_icm_files);
 
 // Classifies one expanded, non-empty ICM line (remark, IF, one-line condition,
 // ELSE, ENDIF or command line) and acts on it. `blocks` is the block state of
 // the file being read (its DOIt flag: command lines run while it is active).
 // `open_icm_files` counts the file of the line and those around it.
 // Returns false when a command line it ran failed.
-bool HandleIcmLine(const RunOptions& options, BlockReader& blocks, const std::string& line, int open_icm_files);
+bool HandleIcmLine(const RunOptions& options, const Logger& log, BlockReader& blocks, const std::string& line,
+                   int open_icm_files);
 
 // Runs one ICM command line: options and file names as on the command line,
 // the options starting from `options` with the help, batch, compile,
@@ -37,6 +39,6 @@ bool HandleIcmLine(const RunOptions& options, BlockReader& blocks, const std::st
 // cannot suppress the banner or open a log file (! and L are invalid there).
 // `open_icm_files` as for HandleIcmLine. Returns what the mode returned
 // (true for a help option).
-bool RunIcmCommand(const RunOptions& options, const std::string& line, int open_icm_files);
+bool RunIcmCommand(const RunOptions& options, const Logger& log, const std::string& line, int open_icm_files);
 
 }  // namespace prask

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/overlay_fs.h"
+#include "src/base/log.h"
 #include "src/base/options.h"
 
 namespace prask {

@@ -1,35 +1,14 @@
 #include "src/base/log.h"
 
-#include <memory>
-
-#include "platform/platform.h"
-
 namespace prask {
-namespace {
 
-enum class LogState { kNotOpen, kHealthy, kFailed };
-
-struct LogStream {
-  LogState state = LogState::kNotOpen;
-  std::unique_ptr<OutputFile> file;  // stays open once opened, also after a failed reopen
-};
-
-LogStream& Log() {
-  static LogStream log;
-  return log;
-}
-
-}  // namespace
-
-void LogMsg(int verbosity, int level, std::string_view label, std::string_view text) {
-  if (verbosity < level) return;
-  LogStream& log = Log();
-  if (log.state == LogState::kHealthy) {
+void LogSink::Write(std::string_view label, std::string_view text) {
+  if (state_ == State::kHealthy) {
     std::string line;
     line.reserve(label.size() + text.size() + 2);
     line.append(label).append(text).append("\r\n");
-    if (log.file->Write(line).ok && log.file->Flush().ok) return;
-    log.state = LogState::kFailed;
+    if (file_->Write(line).ok && file_->Flush().ok) return;
+    state_ = State::kFailed;
     // This message was not written; it goes to standard error instead.
   }
   std::string line;
@@ -38,33 +17,23 @@ void LogMsg(int verbosity, int level, std::string_view label, std::string_view t
   Sys().console->Err(line);
 }
 
-void LogMsg(int verbosity, int level, std::string_view text) { LogMsg(verbosity, level, text, ""); }
-
-void OpenLog(const std::string& name) {
-  LogStream& log = Log();
-  if (log.file != nullptr) {
-    log.state = LogState::kFailed;
+void LogSink::Open(const std::string& name) {
+  if (file_ != nullptr) {
+    state_ = State::kFailed;
     return;
   }
   std::unique_ptr<OutputFile> file;
   if (Sys().fs->Create(name, 0644, &file).ok) {
-    log.file = std::move(file);
-    log.state = LogState::kHealthy;
+    file_ = std::move(file);
+    state_ = State::kHealthy;
   } else {
-    log.state = LogState::kFailed;
+    state_ = State::kFailed;
   }
 }
 
-void CloseLog() {
-  LogStream& log = Log();
-  if (log.file != nullptr) log.file->Close();
-}
-
-void ResetLog() {
-  LogStream& log = Log();
-  if (log.file != nullptr) log.file->Close();
-  log.file.reset();
-  log.state = LogState::kNotOpen;
+void LogSink::Close() {
+  if (file_ != nullptr) file_->Close();
+  if (state_ == State::kHealthy) state_ = State::kFailed;
 }
 
 }  // namespace prask

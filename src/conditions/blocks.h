@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
@@ -47,10 +47,10 @@ class BlockReader {
   // case) are block lines; any other line is a command. `run` is given each
   // command to carry out: an active command line whole, or the rest of a
   // one-line condition that holds (traced as "Remaining part: " first).
-  void Line(const RunOptions& options, const std::string& line, const std::function<void(const std::string&)>& run);
+  void Line(const Logger& log, const std::string& line, const std::function<void(const std::string&)>& run);
 
  private:
-  void Trace(const RunOptions& options, const BlockTrace& trace, const std::string& line) const;
+  void Trace(const Logger& log, const BlockTrace& trace, const std::string& line) const;
 
   const BlockTraces& traces_;
   bool active_ = true;

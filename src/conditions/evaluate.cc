@@ -32,7 +32,7 @@ constexpr char kUnknownIfToken[] = "Unknown IF-Token :";
 std::string ValueOf(std::string_view name) { return Sys().env->Get(name).value_or(std::string()); }
 
 // IF EXIST / IF NEXIST with the upper-cased kind and operand.
-bool EvalExist(const RunOptions& options, bool negate, const std::string& kind, const std::string& operand) {
+bool EvalExist(const Logger& log, bool negate, const std::string& kind, const std::string& operand) {
   bool found;
   const char* found_label;
   const char* missing_label;
@@ -46,25 +46,25 @@ bool EvalExist(const RunOptions& options, bool negate, const std::string& kind, 
     found_label = kEnvExists;
     missing_label = kEnvNotExists;
   } else {
-    LogMsg(options.Verbose, 3, negate ? kUnknownNexist : kUnknownExist, kind);
+    log.Msg(3, negate ? kUnknownNexist : kUnknownExist, kind);
     return false;
   }
-  LogMsg(options.Verbose, 9, found ? found_label : missing_label, operand);
+  log.Msg(9, found ? found_label : missing_label, operand);
   return negate ? !found : found;
 }
 
 // The condition of an IF line; *pos stands after the IF.
-bool EvalIfLine(const RunOptions& options, std::string_view line, size_t* pos) {
+bool EvalIfLine(const Logger& log, std::string_view line, size_t* pos) {
   std::string keyword = UpperCase(NextWord(line, pos));
   if (keyword == "VIDEO" || keyword == "MONITOR") {
-    LogMsg(options.Verbose, 3, kVideoOnlyDos, "");
+    log.Msg(3, kVideoOnlyDos, "");
     return false;
   }
   if (keyword == "MEMBER") {
     NextWord(line, pos);  // the filler, written OF
     std::string group = UpperCase(NextWord(line, pos));
-    LogMsg(options.Verbose, 9, kMemberOfFound, group);
-    return IsGroupMember(options, group);
+    log.Msg(9, kMemberOfFound, group);
+    return IsGroupMember(log, group);
   }
   if (keyword == "ENV") {
     std::string name = UpperCase(NextWord(line, pos));
@@ -74,30 +74,30 @@ bool EvalIfLine(const RunOptions& options, std::string_view line, size_t* pos) {
     bool equal = UpperCase(ValueOf(name)) == text;
     if (op_upper == "=" || op_upper == "==") return equal;
     if (op_upper == "!=" || op_upper == "<>") return !equal;
-    LogMsg(options.Verbose, 3, kUnknownEnvOperator, op);
+    log.Msg(3, kUnknownEnvOperator, op);
     return false;
   }
   if (keyword == "EXIST" || keyword == "NEXIST") {
     std::string kind = UpperCase(NextWord(line, pos));
     std::string operand = UpperCase(NextWord(line, pos));
-    return EvalExist(options, keyword == "NEXIST", kind, operand);
+    return EvalExist(log, keyword == "NEXIST", kind, operand);
   }
-  LogMsg(options.Verbose, 1, kNotImplemented, keyword);
+  log.Msg(1, kNotImplemented, keyword);
   return false;
 }
 
 }  // namespace
 
-bool EvalCondition(const RunOptions& options, std::string_view line, size_t* pos) {
+bool EvalCondition(const Logger& log, std::string_view line, size_t* pos) {
   std::string first = UpperCase(NextWord(line, pos));
-  if (first == "IF") return EvalIfLine(options, line, pos);
+  if (first == "IF") return EvalIfLine(log, line, pos);
 
   // One-line prefixes: operands as written, *pos left on the command.
   if (first == "IFMEMBER" || first == "IFNMEMBER") {
     std::string group = NextWord(line, pos);
     bool member_test = first == "IFMEMBER";
-    LogMsg(options.Verbose, 9, member_test ? kIfMemberFound : kIfNMemberFound, group);
-    bool member = IsGroupMember(options, group);
+    log.Msg(9, member_test ? kIfMemberFound : kIfNMemberFound, group);
+    bool member = IsGroupMember(log, group);
     return member_test ? member : !member;
   }
   if (first == "IFENV" || first == "IFNENV") {
@@ -115,7 +115,7 @@ bool EvalCondition(const RunOptions& options, std::string_view line, size_t* pos
     bool found = PathExists(NextWord(line, pos));
     return first == "IFEXISTFILE" ? found : !found;
   }
-  LogMsg(options.Verbose, 3, kUnknownIfToken, first);
+  log.Msg(3, kUnknownIfToken, first);
   return false;
 }
 

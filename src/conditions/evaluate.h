@@ -4,13 +4,13 @@
 #include <cstddef>
 #include <string_view>
 
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
 // Evaluates the IF line or one-line prefix `line` from *pos (callers pass 0).
 // Leaves *pos past the words read: after a prefix, on the first character of
 // the command that follows its operands.
-bool EvalCondition(const RunOptions& options, std::string_view line, size_t* pos);
+bool EvalCondition(const Logger& log, std::string_view line, size_t* pos);
 
 }  // namespace prask

@@ -13,7 +13,7 @@ constexpr char kUnevenSigns[] = "Uneven number of % signs found in:";
 
 }  // namespace
 
-std::string ExpandEnv(const RunOptions& options, std::string_view text) {
+std::string ExpandEnv(const Logger& log, std::string_view text) {
   std::string out;
   out.reserve(text.size());
   size_t pos = 0;
@@ -26,7 +26,7 @@ std::string ExpandEnv(const RunOptions& options, std::string_view text) {
     out.append(text.substr(pos, open - pos));
     const size_t close = text.find('%', open + 1);
     if (close == std::string_view::npos) {
-      LogMsg(options.Verbose, 3, kUnevenSigns, text);
+      log.Msg(3, kUnevenSigns, text);
       out.append(text.substr(open));
       return out;
     }
@@ -41,7 +41,7 @@ std::string ExpandEnv(const RunOptions& options, std::string_view text) {
     if (value) {
       out.append(*value);
     } else {
-      LogMsg(options.Verbose, 3, kNotFound, name);
+      log.Msg(3, kNotFound, name);
     }
   }
 }

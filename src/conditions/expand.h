@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
 // `text` with every %NAME% replaced by the variable's value and %% by %.
-std::string ExpandEnv(const RunOptions& options, std::string_view text);
+std::string ExpandEnv(const Logger& log, std::string_view text);
 
 }  // namespace prask

@@ -54,8 +54,8 @@ void PrintSegment(const uint8_t* segment) {
 
 // Looks through the ID sets of one group's GROUP_MEMBERS property for the
 // login name.
-bool MembersInclude(const RunOptions& options, NwClient& nw, NwConnHandle conn, const char* object_name,
-                    uint16_t object_type, const std::string& login) {
+bool MembersInclude(const Logger& log, NwClient& nw, NwConnHandle conn, const char* object_name, uint16_t object_type,
+                    const std::string& login) {
   uint32_t iterator = kNwScanStart;
   for (;;) {
     char property_name[kNwPropertyNameSize] = {};
@@ -83,11 +83,11 @@ bool MembersInclude(const RunOptions& options, NwClient& nw, NwConnHandle conn, 
           uint16_t member_type = 0;
           NwCode named = nw.NWGetObjectName(conn, id, member, &member_type);
           if (named != 0) {
-            LogMsg(options.Verbose, 1, kObjectNameFailed, Hex4(named));
+            log.Msg(1, kObjectNameFailed, Hex4(named));
             continue;
           }
           std::string name = NameIn(member);
-          LogMsg(options.Verbose, 9, kBufferContains, name);
+          log.Msg(9, kBufferContains, name);
           if (name == login) return true;
         }
       } else if (read == 0) {
@@ -100,20 +100,20 @@ bool MembersInclude(const RunOptions& options, NwClient& nw, NwConnHandle conn, 
 
 }  // namespace
 
-std::string GetLoginName(const RunOptions& options) {
+std::string GetLoginName(const Logger& log) {
   NwClient& nw = *Sys().nw;
   if (nw.NWCallsInit(nullptr, nullptr) != 0) {
-    LogMsg(options.Verbose, 1, kInitFailed, "");
+    log.Msg(1, kInitFailed, "");
     ConnectionLost();
   }
   NwConnHandle conn = 0;
   if (NwCode rc = nw.NWGetDefaultConnectionID(&conn)) {
-    LogMsg(options.Verbose, 9, Formatted(kDefaultConnFailed, rc), "");
+    log.Msg(9, Formatted(kDefaultConnFailed, rc), "");
     ConnectionLost();
   }
   uint16_t number = 0;
   if (NwCode rc = nw.NWGetConnectionNumber(conn, &number)) {
-    LogMsg(options.Verbose, 1, Formatted(kConnNumberFailed, rc), "");
+    log.Msg(1, Formatted(kConnNumberFailed, rc), "");
     ConnectionLost();
   }
   char object_name[kNwNameSize] = {};
@@ -121,35 +121,35 @@ std::string GetLoginName(const RunOptions& options) {
   NwObjectId object_id = 0;
   uint8_t login_time[7] = {};
   if (NwCode rc = nw.NWGetConnectionInformation(conn, number, object_name, &object_type, &object_id, login_time)) {
-    LogMsg(options.Verbose, 1, Formatted(kConnInfoFailed, rc), "");
+    log.Msg(1, Formatted(kConnInfoFailed, rc), "");
     ConnectionLost();
   }
   std::string login = NameIn(object_name);
-  LogMsg(options.Verbose, 9, kLoginName, login);
+  log.Msg(9, kLoginName, login);
   return login;
 }
 
-bool IsGroupMember(const RunOptions& options, const std::string& group) {
-  LogMsg(options.Verbose, 9, kIsMemberOf, group);
+bool IsGroupMember(const Logger& log, const std::string& group) {
+  log.Msg(9, kIsMemberOf, group);
   if (group.size() > kMaxName) {
-    LogMsg(options.Verbose, 3, kGroupTooLong, group);
+    log.Msg(3, kGroupTooLong, group);
     return false;
   }
-  std::string login = GetLoginName(options);
+  std::string login = GetLoginName(log);
   NwClient& nw = *Sys().nw;
   std::string search_name = UpperCase(group);
   uint16_t search_type = nw.SwapBytes(kNwGroupType);
 
   if (NwCode rc = nw.NWCallsInit(nullptr, nullptr)) {
-    LogMsg(options.Verbose, 9, kInitFailed, Hex4(rc));
+    log.Msg(9, kInitFailed, Hex4(rc));
     ConnectionLost();
   }
   NwConnHandle conn = 0;
   if (NwCode rc = nw.NWGetDefaultConnectionID(&conn)) {
-    LogMsg(options.Verbose, 9, kDefaultConnFailedAgain, " " + Hex4(rc));
+    log.Msg(9, kDefaultConnFailedAgain, " " + Hex4(rc));
     ConnectionLost();
   }
-  LogMsg(options.Verbose, 9, kScanningFor, search_name);
+  log.Msg(9, kScanningFor, search_name);
 
   NwObjectId object_id = kNwScanStart;
   for (;;) {
@@ -163,9 +163,9 @@ bool IsGroupMember(const RunOptions& options, const std::string& group) {
     if (nw.SwapBytes(object_type) != kNwGroupType) continue;
     // The client may fill the whole buffer; the calls below get a terminated name.
     object_name[kNwNameSize - 1] = '\0';
-    LogMsg(options.Verbose, 9, kObjectName, object_name);
+    log.Msg(9, kObjectName, object_name);
     if (has_properties == 0) continue;
-    if (MembersInclude(options, nw, conn, object_name, object_type, login)) return true;
+    if (MembersInclude(log, nw, conn, object_name, object_type, login)) return true;
   }
 }
 

@@ -24,10 +24,10 @@ bool UpperEquals(std::string_view text, std::string_view upper) {
 
 bool IsPending(const CmdNode& node) { return !node.Done && RowOf(node.Kind).adds; }
 
-SectionEnd::SectionEnd(const RunOptions& options, OutputFile& out, const std::string& section, int32_t deleting,
+SectionEnd::SectionEnd(const Logger& log, OutputFile& out, const std::string& section, int32_t deleting,
                        int32_t commenting, NumberKeeper& numbers)
-    : options_(options), out_(out), deleting_(deleting), commenting_(commenting), numbers_(numbers) {
-  LogMsg(options.Verbose, 9, kFlushSectionTrace, section);
+    : log_(log), out_(out), deleting_(deleting), commenting_(commenting), numbers_(numbers) {
+  log.Msg(9, kFlushSectionTrace, section);
 }
 
 void SectionEnd::Add(CmdNode& node) {
@@ -36,8 +36,8 @@ void SectionEnd::Add(CmdNode& node) {
     // live header of their own.
     WriteLine(out_, "");
     WriteLine(out_, node.Section);
-    if (deleting_ != 0) LogMsg(options_.Verbose, 3, kAddAfterDeleteSection, node.Section);
-    if (commenting_ != 0) LogMsg(options_.Verbose, 3, kAddAfterCommentSection, node.Section);
+    if (deleting_ != 0) log_.Msg(3, kAddAfterDeleteSection, node.Section);
+    if (commenting_ != 0) log_.Msg(3, kAddAfterCommentSection, node.Section);
     deleting_ = 0;
     commenting_ = 0;
   }
@@ -65,10 +65,10 @@ void StartNewSection(OutputFile& out, const CmdNode& node, PassState& state) {
   WriteLine(out, node.Section);
 }
 
-void FlushSection(const RunOptions& options, OutputFile& out, CommandSet& commands, size_t first,
-                  const std::string& section, int32_t deleting, int32_t commenting) {
+void FlushSection(const Logger& log, OutputFile& out, CommandSet& commands, size_t first, const std::string& section,
+                  int32_t deleting, int32_t commenting) {
   PlainNumbers numbers(commands);
-  SectionEnd end(options, out, section, deleting, commenting, numbers);
+  SectionEnd end(log, out, section, deleting, commenting, numbers);
   std::deque<CmdNode>& list = commands.CommandList;
   for (size_t position = first; position < list.size(); ++position) {
     CmdNode& node = list[position];
@@ -76,13 +76,13 @@ void FlushSection(const RunOptions& options, OutputFile& out, CommandSet& comman
   }
 }
 
-void WriteNewSections(const RunOptions& options, OutputFile& out, CommandSet& commands, PassState& state) {
+void WriteNewSections(const Logger& log, OutputFile& out, CommandSet& commands, PassState& state) {
   for (size_t position = 0; position < commands.CommandList.size(); ++position) {
     if (!IsPending(commands.CommandList[position])) continue;
     StartNewSection(out, commands.CommandList[position], state);
     // Newer commands of a section come first in the list, so the flush from
     // the section's newest pending command reaches all of them.
-    FlushSection(options, out, commands, position, state.CurrentSection, 0, 0);
+    FlushSection(log, out, commands, position, state.CurrentSection, 0, 0);
   }
 }
 

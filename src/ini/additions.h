@@ -11,7 +11,7 @@
 #include "src/ini/numbered_keys.h"
 #include "src/ini/pass.h"
 #include "src/ini/command_store.h"
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
@@ -24,27 +24,27 @@ bool IsPending(const CmdNode& node);
 // section that ends was deleted or commented), the command's own Section is
 // written first as a new header after an empty line, once, with a level-3
 // message. Traces "FlushSection : " at level 9.
-void FlushSection(const RunOptions& options, OutputFile& out, CommandSet& commands, size_t first,
-                  const std::string& section, int32_t deleting, int32_t commenting);
+void FlushSection(const Logger& log, OutputFile& out, CommandSet& commands, size_t first, const std::string& section,
+                  int32_t deleting, int32_t commenting);
 
 // At the end of the input: writes a new section for every command still
 // pending, newest first, each with the pending commands of its section. Sets
 // CurrentSection and FirstSection of `state`.
-void WriteNewSections(const RunOptions& options, OutputFile& out, CommandSet& commands, PassState& state);
+void WriteNewSections(const Logger& log, OutputFile& out, CommandSet& commands, PassState& state);
 
 // The additions at the end of one section, as FlushSection writes them;
 // shared by the walk over the list and the command index. Construction
 // traces "FlushSection : " with `section`.
 class SectionEnd {
  public:
-  SectionEnd(const RunOptions& options, OutputFile& out, const std::string& section, int32_t deleting,
-             int32_t commenting, NumberKeeper& numbers);
+  SectionEnd(const Logger& log, OutputFile& out, const std::string& section, int32_t deleting, int32_t commenting,
+             NumberKeeper& numbers);
   // Writes the pending command `node` of the section (after the new header
   // the first one needs, if any) and marks it done.
   void Add(CmdNode& node);
 
  private:
-  const RunOptions& options_;
+  const Logger& log_;
   OutputFile& out_;
   int32_t deleting_;
   int32_t commenting_;

@@ -6,7 +6,7 @@
 
 namespace prask {
 
-CmdParts SplitCmdLine(const RunOptions&, std::string_view text) {
+CmdParts SplitCmdLine(std::string_view text) {
   CmdParts parts;
   std::string trimmed = rtrim(text);
   size_t bracket = trimmed.find(']');
@@ -25,7 +25,7 @@ CmdParts SplitCmdLine(const RunOptions&, std::string_view text) {
   return parts;
 }
 
-void ParseCmdLine(const RunOptions& options, std::string_view text, CommandSet* commands) {
+void ParseCmdLine(const Logger& log, std::string_view text, CommandSet* commands) {
   bool do_allways = true;
   std::string_view command = text;
   if (!command.empty() && command[0] == '?') {
@@ -33,13 +33,13 @@ void ParseCmdLine(const RunOptions& options, std::string_view text, CommandSet* 
     command.remove_prefix(1);
   }
   CmdCode code = GetCmdCode(command);
-  CmdParts parts = SplitCmdLine(options, command.empty() ? command : command.substr(1));
-  if (options.Verbose >= 9) {
-    LogMsg(options.Verbose, 9, "Section: ", parts.section);
-    LogMsg(options.Verbose, 9, "Key    : ", parts.key);
-    LogMsg(options.Verbose, 9, "Value  : ", parts.value);
+  CmdParts parts = SplitCmdLine(command.empty() ? command : command.substr(1));
+  if (log.Shows(9)) {
+    log.Msg(9, "Section: ", parts.section);
+    log.Msg(9, "Key    : ", parts.key);
+    log.Msg(9, "Value  : ", parts.value);
   }
-  AddCommand(options, code, do_allways, parts.section, parts.key, parts.value, commands);
+  AddCommand(log, code, do_allways, parts.section, parts.key, parts.value, commands);
 }
 
 }  // namespace prask

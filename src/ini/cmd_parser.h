@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/base/options.h"
+#include "src/base/log.h"
 #include "src/ini/command_store.h"
 
 namespace prask {
@@ -17,10 +17,10 @@ struct CmdParts {
 
 // Cuts `text` (right-trimmed first) into the section up to and including the
 // first ], the key up to the first = after it, and the value after that =.
-CmdParts SplitCmdLine(const RunOptions& options, std::string_view text);
+CmdParts SplitCmdLine(std::string_view text);
 
 // Parses `text`, traces its three parts at level 9 and hands them to
 // AddCommand, which stores the command in *commands.
-void ParseCmdLine(const RunOptions& options, std::string_view text, CommandSet* commands);
+void ParseCmdLine(const Logger& log, std::string_view text, CommandSet* commands);
 
 }  // namespace prask

@@ -44,14 +44,14 @@ const BlockTraces kBlockTraces = {
 
 }  // namespace
 
-std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name, bool* cut_short) {
+std::optional<CommandSet> ReadCmdFile(const Logger& log, const std::string& name, bool* cut_short) {
   if (cut_short != nullptr) *cut_short = false;
   CommandSet commands;
   BlockReader blocks(kBlockTraces);
-  const auto parse = [&](const std::string& command) { ParseCmdLine(options, command, &commands); };
+  const auto parse = [&](const std::string& command) { ParseCmdLine(log, command, &commands); };
   std::unique_ptr<LineReader> reader;
   if (!Sys().fs->OpenLines(name, &reader).ok) {
-    LogMsg(options.Verbose, 1, kCantOpen, name);
+    log.Msg(1, kCantOpen, name);
     return std::nullopt;
   }
   std::string raw;
@@ -59,8 +59,8 @@ std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::stri
     if (!reader->ReadLine(&raw)) {
       Status status = reader->status();
       if (!status.ok) {
-        LogMsg(options.Verbose, 1, kCantRead, name);
-        LogMsg(options.Verbose, 1, kProblem, status.error);
+        log.Msg(1, kCantRead, name);
+        log.Msg(1, kProblem, status.error);
         return std::nullopt;
       }
       break;
@@ -73,16 +73,16 @@ std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::stri
     }
     size_t nul = raw.find('\0');
     if (nul != std::string::npos) raw.resize(nul);
-    LogMsg(options.Verbose, 5, kCmdFile, raw);
+    log.Msg(5, kCmdFile, raw);
     // Every line is expanded, skipped ones too, so their messages show.
-    std::string line = ltrim(ExpandEnv(options, raw));
+    std::string line = ltrim(ExpandEnv(log, raw));
     if (line.empty() || line[0] == ';') {
-      LogMsg(options.Verbose, 9, kCmdFile, kIsComment);
+      log.Msg(9, kCmdFile, kIsComment);
       continue;
     }
-    blocks.Line(options, line, parse);
+    blocks.Line(log, line, parse);
   }
-  LogMsg(options.Verbose, 5, kCmdFile, name);
+  log.Msg(5, kCmdFile, name);
   return commands;
 }
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "src/base/options.h"
+#include "src/base/log.h"
 #include "src/ini/command_store.h"
 
 namespace prask {
@@ -17,6 +17,6 @@ namespace prask {
 // system's error text): a file read in part must not pass for a shorter one.
 // A line of more than 1022 bytes ends the reading silently; the commands
 // before it are returned, and *cut_short (when given) says so.
-std::optional<CommandSet> ReadCmdFile(const RunOptions& options, const std::string& name, bool* cut_short = nullptr);
+std::optional<CommandSet> ReadCmdFile(const Logger& log, const std::string& name, bool* cut_short = nullptr);
 
 }  // namespace prask

@@ -26,50 +26,48 @@ constexpr const char* kInternalError = "Internal error:";
 constexpr const char* kInternalErrorText = "4";
 constexpr int kInternalErrorStatus = 4;
 
-void DeleteLine(const RunOptions& options, OutputFile&, CmdNode&, const KeyLineParts&, const std::string& line,
-                NumberKeeper&) {
-  LogMsg(options.Verbose, 9, kDeletingTrace, line);
+void DeleteLine(const Logger& log, OutputFile&, CmdNode&, const KeyLineParts&, const std::string& line, NumberKeeper&) {
+  log.Msg(9, kDeletingTrace, line);
 }
 
-void CommentLine(const RunOptions&, OutputFile& out, CmdNode&, const KeyLineParts&, const std::string& line,
+void CommentLine(const Logger&, OutputFile& out, CmdNode&, const KeyLineParts&, const std::string& line,
                  NumberKeeper&) {
   WriteLine(out, ";" + line);
 }
 
 // An uncomment command on a line that is no comment: nothing to do.
-void KeepLine(const RunOptions&, OutputFile& out, CmdNode&, const KeyLineParts&, const std::string& line,
-              NumberKeeper&) {
+void KeepLine(const Logger&, OutputFile& out, CmdNode&, const KeyLineParts&, const std::string& line, NumberKeeper&) {
   WriteLine(out, line);
 }
 
-void MergeValue(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
-                const std::string& line, NumberKeeper&) {
-  WriteLine(out, MergeKeyAction(options, &node, line, parts.ActVal));
+void MergeValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
+                NumberKeeper&) {
+  WriteLine(out, MergeKeyAction(log, &node, line, parts.ActVal));
 }
 
-void MergeValueFront(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+void MergeValueFront(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
                      const std::string& line, NumberKeeper&) {
-  WriteLine(out, MergeFKeyAction(options, &node, line, parts.ActVal));
+  WriteLine(out, MergeFKeyAction(log, &node, line, parts.ActVal));
 }
 
-void StripValue(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
-                const std::string& line, NumberKeeper&) {
-  WriteLine(out, StripKeyAction(options, &node, line, parts.ActVal));
+void StripValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
+                NumberKeeper&) {
+  WriteLine(out, StripKeyAction(log, &node, line, parts.ActVal));
 }
 
-void AddNumbered(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
-                 const std::string& line, NumberKeeper& numbers) {
-  WriteLine(out, AddKeyNumericAction(options, &node, line, parts.ActKey, numbers));
+void AddNumbered(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
+                 NumberKeeper& numbers) {
+  WriteLine(out, AddKeyNumericAction(log, &node, line, parts.ActKey, numbers));
 }
 
 // Copies the line's value into the environment variable the command names;
 // the line stays as it is.
-void CopyToEnvironment(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+void CopyToEnvironment(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
                        const std::string& line, NumberKeeper&) {
   if (Sys().env->Set(node.Value, parts.ActVal)) {
-    LogMsg(options.Verbose, 5, kEnvSet, node.Value);
+    log.Msg(5, kEnvSet, node.Value);
   } else {
-    LogMsg(options.Verbose, 3, kEnvNotSet, node.Value);
+    log.Msg(3, kEnvNotSet, node.Value);
   }
   node.Done = true;
   WriteLine(out, line);
@@ -77,12 +75,12 @@ void CopyToEnvironment(const RunOptions& options, OutputFile& out, CmdNode& node
 
 // An existing key gets the command's value, unless the command had ? in
 // front. The line is rebuilt from its key, so blanks around "=" go.
-void ChangeValue(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
-                 const std::string& line, NumberKeeper&) {
-  LogMsg(options.Verbose, 9, kAddKeyTrace, line);
+void ChangeValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
+                 NumberKeeper&) {
+  log.Msg(9, kAddKeyTrace, line);
   const char* label = node.DoAllways ? kReplacingLabel : kNotReplacingLabel;
-  if (options.Verbose >= 9) {
-    LogMsg(options.Verbose, 9, label + parts.ActKey + "=" + parts.ActVal + kReplacingLabelEnd, node.Value);
+  if (log.Shows(9)) {
+    log.Msg(9, label + parts.ActKey + "=" + parts.ActVal + kReplacingLabelEnd, node.Value);
   }
   WriteLine(out, parts.ActKey + "=" + (node.DoAllways ? node.Value : parts.ActVal));
   node.Done = true;
@@ -90,9 +88,9 @@ void ChangeValue(const RunOptions& options, OutputFile& out, CmdNode& node, cons
 
 // An uncomment-section command is chosen only by a line with an empty key
 // ("=x"); the program has no sound way on from there.
-[[noreturn]] void InternalError(const RunOptions& options, OutputFile&, CmdNode&, const KeyLineParts&,
-                                const std::string&, NumberKeeper&) {
-  LogMsg(options.Verbose, 0, kInternalError, kInternalErrorText);
+[[noreturn]] void InternalError(const Logger& log, OutputFile&, CmdNode&, const KeyLineParts&, const std::string&,
+                                NumberKeeper&) {
+  log.Msg(0, kInternalError, kInternalErrorText);
   EndProgram(kInternalErrorStatus);
 }
 

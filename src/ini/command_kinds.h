@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "src/base/options.h"
+#include "src/base/log.h"
 #include "src/ini/command_store.h"
 
 namespace prask {
@@ -33,7 +33,7 @@ enum class ValueTest : uint8_t {
 
 // What a kind does to the key line `line` (split into `parts`) that `node`
 // decided: writes zero or one line to `out`, may mark commands done.
-using KeyLineAction = void (*)(const RunOptions& options, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
+using KeyLineAction = void (*)(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
                                const std::string& line, NumberKeeper& numbers);
 
 struct KindRow {

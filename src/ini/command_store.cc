@@ -57,8 +57,8 @@ CmdCode GetCmdCode(std::string_view command) {
   }
 }
 
-void AddCommand(const RunOptions& options, CmdCode code, bool do_allways, const std::string& section,
-                const std::string& key, const std::string& value, CommandSet* commands) {
+void AddCommand(const Logger& log, CmdCode code, bool do_allways, const std::string& section, const std::string& key,
+                const std::string& value, CommandSet* commands) {
   if (code == REP || code == REU) {
     // At the end, so that replacements apply in the order of the CMD file.
     ReplaceNode& node = commands->ReplaceList.emplace_back();
@@ -72,40 +72,39 @@ void AddCommand(const RunOptions& options, CmdCode code, bool do_allways, const 
   if (const KindRow* row = KindFor(code, key, value, &missing)) {
     StoreCommand(row->kind, do_allways, section, key, value, commands);
   } else if (missing != nullptr) {
-    LogMsg(options.Verbose, 3, missing->ignoring, section);
-    LogMsg(options.Verbose, 3, key.empty() ? missing->no_key : missing->no_value, "");
+    log.Msg(3, missing->ignoring, section);
+    log.Msg(3, key.empty() ? missing->no_key : missing->no_value, "");
   }
   // Otherwise no command: dropped silently.
 }
 
-void DumpCommands(const RunOptions& options, const CommandSet& commands) {
-  if (options.Verbose < 9) return;
-  LogMsg(options.Verbose, 9, "-----BEGIN OF DUMP OF COMMANDS-----", "----------");
+void DumpCommands(const Logger& log, const CommandSet& commands) {
+  if (!log.Shows(9)) return;
+  log.Msg(9, "-----BEGIN OF DUMP OF COMMANDS-----", "----------");
   int n = 1;
   for (const CmdNode& node : commands.CommandList) {
     std::string label = "Command-CMD  " + std::to_string(n++) + " : ";
-    LogMsg(options.Verbose, 9, label,
-           std::to_string(static_cast<int>(node.Kind)) + (node.DoAllways ? " DoAllways" : " DoNotAllways"));
-    LogMsg(options.Verbose, 9, label, node.Section);
-    LogMsg(options.Verbose, 9, label, node.Key);
-    LogMsg(options.Verbose, 9, label, node.Value);
+    log.Msg(9, label, std::to_string(static_cast<int>(node.Kind)) + (node.DoAllways ? " DoAllways" : " DoNotAllways"));
+    log.Msg(9, label, node.Section);
+    log.Msg(9, label, node.Key);
+    log.Msg(9, label, node.Value);
   }
-  LogMsg(options.Verbose, 9, "-----END OF DUMP OF COMMANDS-----", "----------");
+  log.Msg(9, "-----END OF DUMP OF COMMANDS-----", "----------");
 }
 
-void DumpReplaces(const RunOptions& options, const CommandSet& commands) {
-  if (options.Verbose < 9) return;
-  LogMsg(options.Verbose, 9, "-----BEGIN OF DUMP OF REPLACES-----", "----------");
+void DumpReplaces(const Logger& log, const CommandSet& commands) {
+  if (!log.Shows(9)) return;
+  log.Msg(9, "-----BEGIN OF DUMP OF REPLACES-----", "----------");
   int n = 1;
   for (const ReplaceNode& node : commands.ReplaceList) {
     std::string label = "Replace-CMD  " + std::to_string(n) + " : ";
-    LogMsg(options.Verbose, 9, label, std::to_string(n) + (node.MatchCase != 0 ? " Match Case" : " DoNot Match Case"));
-    LogMsg(options.Verbose, 9, label, node.Section);
-    LogMsg(options.Verbose, 9, label, node.Txt1);
-    LogMsg(options.Verbose, 9, label, node.Txt2);
+    log.Msg(9, label, std::to_string(n) + (node.MatchCase != 0 ? " Match Case" : " DoNot Match Case"));
+    log.Msg(9, label, node.Section);
+    log.Msg(9, label, node.Txt1);
+    log.Msg(9, label, node.Txt2);
     ++n;
   }
-  LogMsg(options.Verbose, 9, "-----END OF DUMP OF REPLACES-----", "----------");
+  log.Msg(9, "-----END OF DUMP OF REPLACES-----", "----------");
 }
 
 }  // namespace prask

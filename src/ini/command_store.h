@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
@@ -91,11 +91,11 @@ CmdCode GetCmdCode(std::string_view command);
 // *commands (a CmdNode in front of CommandList, or a ReplaceNode at the end
 // of ReplaceList). A command missing a part is dropped with the two
 // "Ignoring CMD ..." messages at level 3.
-void AddCommand(const RunOptions& options, CmdCode code, bool do_allways, const std::string& section,
-                const std::string& key, const std::string& value, CommandSet* commands);
+void AddCommand(const Logger& log, CmdCode code, bool do_allways, const std::string& section, const std::string& key,
+                const std::string& value, CommandSet* commands);
 
 // List the two lists of `commands` at level 9.
-void DumpCommands(const RunOptions& options, const CommandSet& commands);
-void DumpReplaces(const RunOptions& options, const CommandSet& commands);
+void DumpCommands(const Logger& log, const CommandSet& commands);
+void DumpReplaces(const Logger& log, const CommandSet& commands);
 
 }  // namespace prask

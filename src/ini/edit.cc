@@ -38,9 +38,9 @@ constexpr const char* kBackupNameInUse = "Backupname in use, no backup made: ";
 constexpr const char* kUnchanged = "INI file unchanged: ";
 constexpr const char* kBackupExtension = ".bak";
 
-void ReportFailure(const RunOptions& options, const char* label, const std::string& name, const Status& status) {
-  LogMsg(options.Verbose, 1, label, name);
-  LogMsg(options.Verbose, 1, kProblem, status.error);
+void ReportFailure(const Logger& log, const char* label, const std::string& name, const Status& status) {
+  log.Msg(1, label, name);
+  log.Msg(1, kProblem, status.error);
 }
 
 }  // namespace
@@ -50,10 +50,10 @@ std::string BackupName(std::string_view name) {
   return parts.drive + parts.dir + parts.name + kBackupExtension;
 }
 
-bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSet commands) {
+bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::string& ini, CommandSet commands) {
   FileSystem& fs = *Sys().fs;
   const std::string backup = BackupName(ini);
-  LogMsg(options.Verbose, 9, kBackupNameTrace, backup);
+  log.Msg(9, kBackupNameTrace, backup);
   // Another run rewriting a file of the same folder waits until this one is
   // through, so neither edit is lost. Where the system gives no lock, the
   // edit goes on unguarded, as it would without one.
@@ -64,7 +64,7 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
   if (locked) fs.RemoveLeftovers(ini);
   const bool ini_present = fs.Exists(ini);
   if (!ini_present && options.CreateIni == 0) {
-    ReportFailure(options, kRenameFailed, backup, Status::FromErrno(ENOENT));
+    ReportFailure(log, kRenameFailed, backup, Status::FromErrno(ENOENT));
     return false;
   }
   // What the old bytes are decides before anything is written: binary data
@@ -73,11 +73,11 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
   if (ini_present) {
     Status scanned = ScanOldText(fs, ini, &old_text);
     if (!scanned.ok) {
-      ReportFailure(options, kReadFailed, ini, scanned);
+      ReportFailure(log, kReadFailed, ini, scanned);
       return false;
     }
     if (old_text.HasNul) {
-      LogMsg(options.Verbose, 1, kNotText, ini);
+      log.Msg(1, kNotText, ini);
       return false;
     }
   }
@@ -93,21 +93,21 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
   const bool backup_name_in_use =
       ini_present && !own_backup_name && options.Backup == 0 && options.CreateIni == 0 && fs.NameTaken(backup);
   const bool make_backup = ini_present && !own_backup_name && !backup_name_in_use;
-  if (backup_name_in_use) LogMsg(options.Verbose, 5, kBackupNameInUse, backup);
+  if (backup_name_in_use) log.Msg(5, kBackupNameInUse, backup);
   if (make_backup) {
     if (fs.Exists(backup)) {
-      LogMsg(options.Verbose, 5, kDeletingBackup, backup);
+      log.Msg(5, kDeletingBackup, backup);
       Status removed = fs.Remove(backup);
       if (!removed.ok) {
-        ReportFailure(options, kRemoveFailed, backup, removed);
+        ReportFailure(log, kRemoveFailed, backup, removed);
         return false;
       }
     }
-    LogMsg(options.Verbose, 5, kRenameTo, backup);
+    log.Msg(5, kRenameTo, backup);
     if (!fs.Link(ini, backup).ok) {
       Status copied = fs.Copy(ini, backup);
       if (!copied.ok) {
-        ReportFailure(options, kRenameFailed, backup, copied);
+        ReportFailure(log, kRenameFailed, backup, copied);
         return false;
       }
     }
@@ -116,17 +116,17 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
   std::unique_ptr<Replacement> replacement;
   Status begun = fs.BeginReplace(ini, &replacement);
   if (!begun.ok) {
-    ReportFailure(options, kWriteFailed, ini, begun);
+    ReportFailure(log, kWriteFailed, ini, begun);
     return false;
   }
   const std::string& old_name = make_backup ? backup : ini;
-  LogMsg(options.Verbose, 5, kInFile, backup_name_in_use ? ini : backup);
-  LogMsg(options.Verbose, 5, kOutFile, ini);
+  log.Msg(5, kInFile, backup_name_in_use ? ini : backup);
+  log.Msg(5, kOutFile, ini);
   std::unique_ptr<LineReader> old_lines;
   if (options.CreateIni == 0) {
     Status opened = fs.OpenLines(old_name, &old_lines);
     if (!opened.ok) {
-      ReportFailure(options, kReadFailed, old_name, opened);
+      ReportFailure(log, kReadFailed, old_name, opened);
       return false;
     }
   }
@@ -139,10 +139,10 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
   OutputFile& out = comparing != nullptr ? static_cast<OutputFile&>(*comparing) : replacement->out();
   // An internal error in the pass unwinds from here: the replacement goes
   // uncommitted, which discards the new content, and the backup stays.
-  std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(options.Verbose), std::move(commands));
-  Status read = IniPass(options, *search, old_lines.get(), out, line_end);
+  std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(log.verbosity()), std::move(commands));
+  Status read = IniPass(log, *search, old_lines.get(), out, line_end);
   if (!read.ok) {
-    ReportFailure(options, kReadFailed, old_name, read);
+    ReportFailure(log, kReadFailed, old_name, read);
     return false;
   }
   const bool unchanged = comparing != nullptr && comparing->Same();
@@ -155,37 +155,37 @@ bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSe
   } else {
     Status committed = replacement->Commit();
     if (!committed.ok) {
-      ReportFailure(options, kWriteFailed, ini, committed);
+      ReportFailure(log, kWriteFailed, ini, committed);
       return false;
     }
   }
   if (options.Backup == 0 && make_backup) {
     if (options.CreateIni != 0) {
       // The old content was not read; the backup is the only place it is left.
-      LogMsg(options.Verbose, 3, kBackupKept, backup);
+      log.Msg(3, kBackupKept, backup);
     } else {
-      LogMsg(options.Verbose, 9, kDeletingNewBackup, backup);
+      log.Msg(9, kDeletingNewBackup, backup);
       fs.Remove(backup);
     }
   }
-  if (unchanged) LogMsg(options.Verbose, 5, kUnchanged, ini);
+  if (unchanged) log.Msg(5, kUnchanged, ini);
   return true;
 }
 
-IniEditResult RunIniEdit(const RunOptions& options, const std::string& ini, const std::string& cmd) {
-  LogMsg(options.Verbose, 5, kIniScan, ini);
-  LogMsg(options.Verbose, 5, kCmdScan, cmd);
+IniEditResult RunIniEdit(const RunOptions& options, const Logger& log, const std::string& ini, const std::string& cmd) {
+  log.Msg(5, kIniScan, ini);
+  log.Msg(5, kCmdScan, cmd);
   bool cut_short = false;
-  std::optional<CommandSet> commands = ReadCmdFile(options, cmd, &cut_short);
+  std::optional<CommandSet> commands = ReadCmdFile(log, cmd, &cut_short);
   if (commands && !commands->empty()) {
-    if (options.Verbose >= 9) {
-      DumpCommands(options, *commands);
-      DumpReplaces(options, *commands);
+    if (log.Shows(9)) {
+      DumpCommands(log, *commands);
+      DumpReplaces(log, *commands);
     }
-    if (!RewriteIniFile(options, ini, std::move(*commands))) return IniEditResult::kFailed;
+    if (!RewriteIniFile(options, log, ini, std::move(*commands))) return IniEditResult::kFailed;
     return cut_short ? IniEditResult::kEditedInPart : IniEditResult::kEdited;
   }
-  LogMsg(options.Verbose, 3, kCmdScan, kNoCommands);
+  log.Msg(3, kCmdScan, kNoCommands);
   return commands && !cut_short ? IniEditResult::kNoCommands : IniEditResult::kFailed;
 }
 

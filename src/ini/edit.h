@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/base/log.h"
 #include "src/base/options.h"
 #include "src/ini/command_store.h"
 
@@ -21,7 +22,7 @@ enum class IniEditResult {
 // names at level 5, reads the CMD file and, when it gave any command,
 // rewrites `ini`; "No commands found to excecute" at level 3 otherwise.
 // Only kEdited and kNoCommands did what was asked.
-IniEditResult RunIniEdit(const RunOptions& options, const std::string& ini, const std::string& cmd);
+IniEditResult RunIniEdit(const RunOptions& options, const Logger& log, const std::string& ini, const std::string& cmd);
 
 // Makes the backup of `ini` (a hard link, else a copy; kept only with
 // Backup), writes the new content through IniPass with `commands` and the
@@ -30,7 +31,7 @@ IniEditResult RunIniEdit(const RunOptions& options, const std::string& ini, cons
 // complete new content at every moment. Every failure is reported at
 // level 1 and returns false with `ini` as it was. The old content is not read
 // with CreateIni; a missing `ini` is then created from the additions alone.
-bool RewriteIniFile(const RunOptions& options, const std::string& ini, CommandSet commands);
+bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::string& ini, CommandSet commands);
 
 // `name` with its extension replaced by (or extended with) "bak":
 // C:\WIN\SYSTEM.INI gives C:\WIN\SYSTEM.bak, PROGMAN gives PROGMAN.bak.

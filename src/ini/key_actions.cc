@@ -31,7 +31,7 @@ bool ValuePasses(ValueTest test, const CmdNode& node, const std::string& act_val
 // One step of the key-line search, for a command `node` of the line's
 // section: true when it decides the line. Traces (level 9) and raises counts
 // through `numbers` for every command of the section it meets.
-bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts& parts, std::string_view line,
+bool DecidesKeyLine(const Logger& log, CmdNode& node, const KeyLineParts& parts, std::string_view line,
                     NumberKeeper& numbers) {
   const KindRow& row = RowOf(node.Kind);
   if (!row.key_line) return false;
@@ -39,14 +39,14 @@ bool DecidesKeyLine(const RunOptions& options, CmdNode& node, const KeyLineParts
   if (!key_matches) {
     // Every command of the section with another key looks at the line's
     // family name (and traces it); only the numbered kinds match by it.
-    std::string family = SNum(options, parts.ActKey);
+    std::string family = SNum(log, parts.ActKey);
     key_matches = row.family && UpperCase(node.Key) == family;
   }
   if (!key_matches) return false;
-  if (row.raises_number) numbers.RaiseFamily(node, GetNum(options, parts.ActKey));
-  if (row.trace_before != nullptr) LogMsg(options.Verbose, 9, row.trace_before, line);
+  if (row.raises_number) numbers.RaiseFamily(node, GetNum(log, parts.ActKey));
+  if (row.trace_before != nullptr) log.Msg(9, row.trace_before, line);
   if (!ValuePasses(row.test, node, parts.ActVal)) return false;
-  if (row.trace_chosen != nullptr) LogMsg(options.Verbose, 9, row.trace_chosen, line);
+  if (row.trace_chosen != nullptr) log.Msg(9, row.trace_chosen, line);
   return true;
 }
 
@@ -79,43 +79,43 @@ void SplitKeyLine(std::string_view line, KeyLineParts* parts) {
   parts->ActVal.assign(value);
 }
 
-CmdNode* FindDecidingCommand(const RunOptions& options, CommandSet& commands, const std::string& section,
+CmdNode* FindDecidingCommand(const Logger& log, CommandSet& commands, const std::string& section,
                              const KeyLineParts& parts, const std::string& line) {
   PlainNumbers numbers(commands);
   for (CmdNode& node : commands.CommandList) {
     if (!RowOf(node.Kind).key_line) continue;
     if (!EqualUpper(node.Section, section)) continue;
-    if (DecidesKeyLine(options, node, parts, line, numbers)) return &node;
+    if (DecidesKeyLine(log, node, parts, line, numbers)) return &node;
   }
   return nullptr;
 }
 
-void TraceKeyLine(const RunOptions& options, std::string_view line, const KeyLineParts& parts) {
-  LogMsg(options.Verbose, 9, kKeyLineTrace, line);
-  LogMsg(options.Verbose, 9, kActKeyTrace, parts.ActKey);
-  LogMsg(options.Verbose, 9, kActValTrace, parts.ActVal);
+void TraceKeyLine(const Logger& log, std::string_view line, const KeyLineParts& parts) {
+  log.Msg(9, kKeyLineTrace, line);
+  log.Msg(9, kActKeyTrace, parts.ActKey);
+  log.Msg(9, kActValTrace, parts.ActVal);
 }
 
-void CarryOutKeyLine(const RunOptions& options, OutputFile& out, CmdNode* node, const KeyLineParts& parts,
+void CarryOutKeyLine(const Logger& log, OutputFile& out, CmdNode* node, const KeyLineParts& parts,
                      const std::string& line, const std::string& section, NumberKeeper& numbers) {
   if (node == nullptr) {
     WriteLine(out, line);
     return;
   }
-  RowOf(node->Kind).action(options, out, *node, parts, line, numbers);
+  RowOf(node->Kind).action(log, out, *node, parts, line, numbers);
   // The search stops at the deciding command, so older numbered commands of
   // the family may not have seen this line; a line that stays a live key
   // still takes its number, or a later addition would reuse it.
   if (!RowOf(node->Kind).removes_live_key) numbers.CountMember(section, parts.ActKey);
 }
 
-void HandleKeyLine(const RunOptions& options, OutputFile& out, CommandSet& commands, const std::string& line,
+void HandleKeyLine(const Logger& log, OutputFile& out, CommandSet& commands, const std::string& line,
                    const std::string& section) {
   KeyLineParts parts = SplitKeyLine(line);
-  TraceKeyLine(options, line, parts);
-  CmdNode* node = FindDecidingCommand(options, commands, section, parts, line);
+  TraceKeyLine(log, line, parts);
+  CmdNode* node = FindDecidingCommand(log, commands, section, parts, line);
   PlainNumbers numbers(commands);
-  CarryOutKeyLine(options, out, node, parts, line, section, numbers);
+  CarryOutKeyLine(log, out, node, parts, line, section, numbers);
 }
 
 }  // namespace prask

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 #include "src/ini/numbered_keys.h"
 #include "src/ini/command_store.h"
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
@@ -38,11 +38,11 @@ std::string_view CommentedKey(const KeyLineParts& parts);
 // command; the first candidate whose kind's value test passes wins. Raises
 // the counts of the numbered-key commands it meets and traces at level 9 as
 // it goes.
-CmdNode* FindDecidingCommand(const RunOptions& options, CommandSet& commands, const std::string& section,
+CmdNode* FindDecidingCommand(const Logger& log, CommandSet& commands, const std::string& section,
                              const KeyLineParts& parts, const std::string& line);
 
 // The level-9 trace of a key line and its parts.
-void TraceKeyLine(const RunOptions& options, std::string_view line, const KeyLineParts& parts);
+void TraceKeyLine(const Logger& log, std::string_view line, const KeyLineParts& parts);
 
 // Carries out `node`, the command that decides the key line `line` of
 // `section` (null: none does, and the line is written unchanged): writes
@@ -50,13 +50,13 @@ void TraceKeyLine(const RunOptions& options, std::string_view line, const KeyLin
 // a member of its family where it stays a live key. A deciding
 // UCommentSection command is an internal error: "Internal error:" at level 0
 // and EndProgram(4).
-void CarryOutKeyLine(const RunOptions& options, OutputFile& out, CmdNode* node, const KeyLineParts& parts,
+void CarryOutKeyLine(const Logger& log, OutputFile& out, CmdNode* node, const KeyLineParts& parts,
                      const std::string& line, const std::string& section, NumberKeeper& numbers);
 
 // Handles the key line `line` of `section` (upper-cased) with the walk over
 // the command list of `commands`: SplitKeyLine, TraceKeyLine,
 // FindDecidingCommand, CarryOutKeyLine.
-void HandleKeyLine(const RunOptions& options, OutputFile& out, CommandSet& commands, const std::string& line,
+void HandleKeyLine(const Logger& log, OutputFile& out, CommandSet& commands, const std::string& line,
                    const std::string& section);
 
 }  // namespace prask

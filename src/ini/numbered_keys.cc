@@ -56,15 +56,15 @@ void PlainNumbers::CountMember(const std::string& section, std::string_view act_
   CountFamilyMember(commands_, section, act_key);
 }
 
-int32_t GetNum(const RunOptions& options, std::string_view key) {
+int32_t GetNum(const Logger& log, std::string_view key) {
   std::string_view digits = key.substr(TrailingDigitsStart(key));
-  LogMsg(options.Verbose, 9, kGetNumTrace, digits);
+  log.Msg(9, kGetNumTrace, digits);
   return DigitsValue(digits);
 }
 
-std::string SNum(const RunOptions& options, std::string_view key) {
+std::string SNum(const Logger& log, std::string_view key) {
   std::string result = FamilyName(key);
-  LogMsg(options.Verbose, 9, kSNumTrace, result);
+  log.Msg(9, kSNumTrace, result);
   return result;
 }
 
@@ -88,15 +88,15 @@ void CountFamilyMember(CommandSet& commands, std::string_view section, std::stri
   }
 }
 
-std::string AddKeyNumericAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                                const std::string& act_key, NumberKeeper& numbers) {
-  LogMsg(options.Verbose, 9, kAddKeyNumericTrace, line);
+std::string AddKeyNumericAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_key,
+                                NumberKeeper& numbers) {
+  log.Msg(9, kAddKeyNumericTrace, line);
   // Done first: the node itself is then left out of the raise of its family
   // and takes the number on its own below.
   numbers.Settle(*node);
   node->Done = true;
-  numbers.RaiseFamily(*node, GetNum(options, act_key));
-  int32_t number = GetNum(options, act_key);
+  numbers.RaiseFamily(*node, GetNum(log, act_key));
+  int32_t number = GetNum(log, act_key);
   if (number > node->Number) node->Number = number;
   return line;
 }

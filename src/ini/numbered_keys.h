@@ -6,21 +6,21 @@
 #include <string_view>
 
 #include "src/ini/command_store.h"
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
 // The number the trailing digits of `key` make (0 when there are none);
 // a number that does not fit saturates at 2147483646. Traces
 // "GetNum returns : " with the digits at level 9.
-int32_t GetNum(const RunOptions& options, std::string_view key);
+int32_t GetNum(const Logger& log, std::string_view key);
 
 // GetNum without its trace.
 int32_t KeyNumber(std::string_view key);
 
 // `key` upper-cased, without its trailing digits and then without trailing
 // blanks and tabs. Traces "SNum returns :" at level 9.
-std::string SNum(const RunOptions& options, std::string_view key);
+std::string SNum(const Logger& log, std::string_view key);
 
 // `key` without its trailing digits and the blanks and tabs before them:
 // what SNum gives, before upper-casing (Font 12 gives Font).
@@ -77,7 +77,7 @@ class PlainNumbers : public NumberKeeper {
 // The AddKeyNumeric action on the key line `line` (key `act_key`) that chose
 // `node`: traces, sets Done, raises the family's counts. Returns the line to
 // write.
-std::string AddKeyNumericAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                                const std::string& act_key, NumberKeeper& numbers);
+std::string AddKeyNumericAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_key,
+                                NumberKeeper& numbers);
 
 }  // namespace prask

@@ -28,8 +28,7 @@ void UpperInto(std::string_view text, std::string* upper) {
 
 class Pass {
  public:
-  Pass(const RunOptions& options, IniWriter& out, CommandSearch& search)
-      : options_(options), out_(out), search_(search) {
+  Pass(const Logger& log, IniWriter& out, CommandSearch& search) : log_(log), out_(out), search_(search) {
     search_.EnterSection(state_.CurrentSection);
   }
 
@@ -50,7 +49,7 @@ class Pass {
     } else if (state_.CommentingSection != 0) {
       WriteLine(out_, line);
     } else {
-      search_.HandleKeyLine(options_, out_, line);
+      search_.HandleKeyLine(log_, out_, line);
     }
   }
 
@@ -58,11 +57,11 @@ class Pass {
     EndOfSection();
     state_.DeletingSection = 0;
     state_.CommentingSection = 0;
-    search_.WriteNewSections(options_, out_, state_);
+    search_.WriteNewSections(log_, out_, state_);
   }
 
  private:
-  void EndOfSection() { search_.FlushSection(options_, out_, state_.DeletingSection, state_.CommentingSection); }
+  void EndOfSection() { search_.FlushSection(log_, out_, state_.DeletingSection, state_.CommentingSection); }
 
   void EnterSection(std::string_view header) {
     UpperInto(header, &state_.CurrentSection);
@@ -80,22 +79,22 @@ class Pass {
     state_.CommentingSection = 0;
     if (const CmdNode* command = search_.SectionCommand()) {
       if (command->Kind == CmdKind::CommentSection) {
-        LogMsg(options_.Verbose, 9, kCommentSectionTrace, state_.CurrentSection);
+        log_.Msg(9, kCommentSectionTrace, state_.CurrentSection);
         state_.CommentingSection = 1;
       } else {
-        LogMsg(options_.Verbose, 9, kDeleteSectionTrace, state_.CurrentSection);
+        log_.Msg(9, kDeleteSectionTrace, state_.CurrentSection);
         state_.DeletingSection = 1;
       }
     }
     if (state_.DeletingSection != 0) return;
     if (state_.FirstSection != 0) {
-      LogMsg(options_.Verbose, 9, kFirstSectionTrace, state_.CurrentSection);
+      log_.Msg(9, kFirstSectionTrace, state_.CurrentSection);
       state_.FirstSection = 0;
     } else {
       WriteLine(out_, "");
     }
     if (state_.CommentingSection != 0) {
-      LogMsg(options_.Verbose, 9, kCommentLineTrace, line);
+      log_.Msg(9, kCommentLineTrace, line);
       WriteLine(out_, std::string(";").append(line));
     } else {
       WriteLine(out_, line);
@@ -127,7 +126,7 @@ class Pass {
     }
   }
 
-  const RunOptions& options_;
+  const Logger& log_;
   IniWriter& out_;
   CommandSearch& search_;
   PassState state_;
@@ -135,10 +134,9 @@ class Pass {
 
 }  // namespace
 
-Status IniPass(const RunOptions& options, CommandSearch& search, LineReader* in, OutputFile& out,
-               std::string_view line_end) {
+Status IniPass(const Logger& log, CommandSearch& search, LineReader* in, OutputFile& out, std::string_view line_end) {
   IniWriter writer(out, line_end);
-  Pass pass(options, writer, search);
+  Pass pass(log, writer, search);
   // One line in memory at a time: the line where the reader holds it, or
   // where the search keeps it once a replacement changed it.
   std::string_view line;
@@ -147,7 +145,7 @@ Status IniPass(const RunOptions& options, CommandSearch& search, LineReader* in,
   bool more = in != nullptr && in->ReadLineView(&line);
   if (in != nullptr && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
   while (more) {
-    search.ReplaceLine(options, &line);
+    search.ReplaceLine(log, &line);
     pass.Line(line);
     more = in->ReadLineView(&line);
   }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
@@ -33,7 +33,7 @@ class CommandSearch;
 // when reading failed, the output is incomplete and must not be used.
 // Failures of `out` stick in it and are left to its owner. Every line
 // written ends in `line_end` (kCrLf or kLf of src/ini/writer.h).
-Status IniPass(const RunOptions& options, CommandSearch& search, LineReader* in, OutputFile& out,
+Status IniPass(const Logger& log, CommandSearch& search, LineReader* in, OutputFile& out,
                std::string_view line_end = "\r\n");
 
 }  // namespace prask

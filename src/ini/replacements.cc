@@ -212,14 +212,14 @@ void ReplaceFilter::Note(uint32_t gram, std::vector<uint32_t>* found) {
   }
 }
 
-void TraceReplacement(const RunOptions& options, std::string_view before, std::string_view after) {
+void TraceReplacement(const Logger& log, std::string_view before, std::string_view after) {
   // Also for a line that only lost trailing blanks.
-  if (options.Verbose < 9 || before == after) return;
-  LogMsg(options.Verbose, 9, kReplacingTrace, before);
-  LogMsg(options.Verbose, 9, kReplacedWithTrace, after);
+  if (!log.Shows(9) || before == after) return;
+  log.Msg(9, kReplacingTrace, before);
+  log.Msg(9, kReplacedWithTrace, after);
 }
 
-std::string ReplaceLine(const RunOptions& options, const std::vector<ReplaceNode>& replaces, std::string_view line,
+std::string ReplaceLine(const Logger& log, const std::vector<ReplaceNode>& replaces, std::string_view line,
                         std::string_view section) {
   std::string result = rtrim(line);
   // A header (live or commented) is its own scope, so a replacement for
@@ -236,7 +236,7 @@ std::string ReplaceLine(const RunOptions& options, const std::vector<ReplaceNode
   }
   LineReplacer replacer;
   replacer.Apply(steps, &result);
-  TraceReplacement(options, line, result);
+  TraceReplacement(log, line, result);
   return result;
 }
 

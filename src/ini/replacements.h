@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "src/ini/command_store.h"
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
@@ -18,12 +18,12 @@ namespace prask {
 // its scope section applied in list order. `section` is the current section,
 // upper-cased. Traces "Replacing: " and "    with : " at level 9 when the
 // line changed.
-std::string ReplaceLine(const RunOptions& options, const std::vector<ReplaceNode>& replaces, std::string_view line,
+std::string ReplaceLine(const Logger& log, const std::vector<ReplaceNode>& replaces, std::string_view line,
                         std::string_view section);
 
 // The level-9 trace of ReplaceLine: the line as it came in and as it goes
 // on, when they differ.
-void TraceReplacement(const RunOptions& options, std::string_view before, std::string_view after);
+void TraceReplacement(const Logger& log, std::string_view before, std::string_view after);
 
 // When the right-trimmed `line` is a header, its own scope section as the
 // text to upper-case (the header, or the commented header without its ";");

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <utility>
 
-#include "src/base/options.h"
+#include "src/base/log.h"
 #include "src/ini/command_store.h"
 #include "src/ini/pass.h"
 #include "src/ini/writer.h"
@@ -44,7 +44,7 @@ class CommandSearch {
   // *line right-trimmed and with the replacements of its scope applied, as
   // ReplaceLine does it (with its level-9 trace). A changed line is kept by
   // the search: *line then views it until the next call.
-  virtual void ReplaceLine(const RunOptions& options, std::string_view* line) = 0;
+  virtual void ReplaceLine(const Logger& log, std::string_view* line) = 0;
 
   // The first section command (DeleteSection or CommentSection), newest
   // first, of the current section, whether done or not; null when none.
@@ -59,14 +59,14 @@ class CommandSearch {
   virtual bool UncommentsKeyLine(std::string_view line) = 0;
 
   // Handles the key line `line` of the current section (HandleKeyLine).
-  virtual void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) = 0;
+  virtual void HandleKeyLine(const Logger& log, IniWriter& out, std::string_view line) = 0;
 
   // FlushSection over the whole list for the current section.
-  virtual void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) = 0;
+  virtual void FlushSection(const Logger& log, IniWriter& out, int32_t deleting, int32_t commenting) = 0;
 
   // The new sections at the end of the input (WriteNewSections). Every
   // adding command is done afterwards.
-  virtual void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) = 0;
+  virtual void WriteNewSections(const Logger& log, IniWriter& out, PassState& state) = 0;
 
  protected:
   CommandSet commands_;

@@ -195,7 +195,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   // Below verbosity 9 a replacement sends no trace.
-  void ReplaceLine(const RunOptions&, std::string_view* line) override {
+  void ReplaceLine(const Logger&, std::string_view* line) override {
     while (!line->empty() && IsBlank(line->back())) line->remove_suffix(1);
     header_known_ = false;
     if (!replaces_.empty()) Replace(line);
@@ -221,7 +221,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     return PendingWith(key, kUncommentValue) != kNone;
   }
 
-  void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) override {
+  void HandleKeyLine(const Logger& log, IniWriter& out, std::string_view line) override {
     // A section without key-line commands: nothing can touch the line.
     if (current_ == kNoEntry || !sections_[current_].has_keys) {
       WriteLine(out, line);
@@ -235,20 +235,20 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     }
     // The actions take the line as a text of its own.
     acted_line_.assign(line);
-    CarryOutKeyLine(options, out, node, parts_, acted_line_, current_name_, *this);
+    CarryOutKeyLine(log, out, node, parts_, acted_line_, current_name_, *this);
   }
 
-  void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) override {
-    SectionEnd end(options, out, current_name_, deleting, commenting, *this);
+  void FlushSection(const Logger& log, IniWriter& out, int32_t deleting, int32_t commenting) override {
+    SectionEnd end(log, out, current_name_, deleting, commenting, *this);
     if (current_ != kNoEntry) FlushPending(current_, end);
   }
 
-  void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) override {
+  void WriteNewSections(const Logger& log, IniWriter& out, PassState& state) override {
     for (size_t position = 0; position < nodes_.size(); ++position) {
       CmdNode& node = *nodes_[position];
       if (!IsPending(node)) continue;
       StartNewSection(out, node, state);
-      SectionEnd end(options, out, state.CurrentSection, 0, 0, *this);
+      SectionEnd end(log, out, state.CurrentSection, 0, 0, *this);
       FlushPending(section_of_[position], end);
     }
   }

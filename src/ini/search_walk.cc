@@ -21,8 +21,8 @@ class PlainWalk : public CommandSearch {
 
   void EnterSection(const std::string& section) override { section_ = section; }
 
-  void ReplaceLine(const RunOptions& options, std::string_view* line) override {
-    line_ = prask::ReplaceLine(options, commands_.ReplaceList, *line, section_);
+  void ReplaceLine(const Logger& log, std::string_view* line) override {
+    line_ = prask::ReplaceLine(log, commands_.ReplaceList, *line, section_);
     *line = line_;
   }
 
@@ -58,16 +58,16 @@ class PlainWalk : public CommandSearch {
     return false;
   }
 
-  void HandleKeyLine(const RunOptions& options, IniWriter& out, std::string_view line) override {
-    prask::HandleKeyLine(options, out, commands_, std::string(line), section_);
+  void HandleKeyLine(const Logger& log, IniWriter& out, std::string_view line) override {
+    prask::HandleKeyLine(log, out, commands_, std::string(line), section_);
   }
 
-  void FlushSection(const RunOptions& options, IniWriter& out, int32_t deleting, int32_t commenting) override {
-    prask::FlushSection(options, out, commands_, 0, section_, deleting, commenting);
+  void FlushSection(const Logger& log, IniWriter& out, int32_t deleting, int32_t commenting) override {
+    prask::FlushSection(log, out, commands_, 0, section_, deleting, commenting);
   }
 
-  void WriteNewSections(const RunOptions& options, IniWriter& out, PassState& state) override {
-    prask::WriteNewSections(options, out, commands_, state);
+  void WriteNewSections(const Logger& log, IniWriter& out, PassState& state) override {
+    prask::WriteNewSections(log, out, commands_, state);
   }
 
  private:

@@ -60,9 +60,8 @@ size_t FindListValue(std::string_view list, std::string_view element) {
   return 0;
 }
 
-std::string MergeKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                           const std::string& act_val) {
-  LogMsg(options.Verbose, 9, kMergeKeyTrace, line);
+std::string MergeKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
+  log.Msg(9, kMergeKeyTrace, line);
   const std::string& value = node->Value;
   const bool leading_comma = !value.empty() && value.front() == ',';
   // The comma only separates; it is not part of the element looked for.
@@ -73,9 +72,8 @@ std::string MergeKeyAction(const RunOptions& options, CmdNode* node, const std::
   return line + value;
 }
 
-std::string MergeFKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                            const std::string& act_val) {
-  LogMsg(options.Verbose, 9, kMergeFKeyTrace, line);
+std::string MergeFKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
+  log.Msg(9, kMergeFKeyTrace, line);
   const std::string& value = node->Value;
   const bool trailing_comma = !value.empty() && value.back() == ',';
   const std::string_view bare = trailing_comma ? std::string_view(value).substr(0, value.size() - 1) : value;
@@ -94,9 +92,8 @@ std::string MergeFKeyAction(const RunOptions& options, CmdNode* node, const std:
   return result;
 }
 
-std::string StripKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                           const std::string& act_val) {
-  LogMsg(options.Verbose, 9, kStripKeyTrace, line);
+std::string StripKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
+  log.Msg(9, kStripKeyTrace, line);
   const std::string& value = node->Value;
   // Done stays as it is: the command strips every line it is chosen for.
   const size_t p = FindListValue(UpperCase(act_val), UpperCase(value));

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "src/ini/command_store.h"
-#include "src/base/options.h"
+#include "src/base/log.h"
 
 namespace prask {
 
@@ -23,11 +23,8 @@ size_t FindListValue(std::string_view list, std::string_view element);
 // The MergeKey, MergeFKey and StripKey actions on the key line `line` with
 // value `act_val` that chose `node`: each traces, sets Done where it must and
 // returns the one line to write.
-std::string MergeKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                           const std::string& act_val);
-std::string MergeFKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                            const std::string& act_val);
-std::string StripKeyAction(const RunOptions& options, CmdNode* node, const std::string& line,
-                           const std::string& act_val);
+std::string MergeKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
+std::string MergeFKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
+std::string StripKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
 
 }  // namespace prask

@@ -337,9 +337,9 @@ std::string GrpBackupName(const std::string& grp) {
   return backup;
 }
 
-bool CompileGri(const RunOptions& options, const std::string& grp, const std::string& gri) {
-  LogMsg(options.Verbose, 5, kLogGrpName, grp);
-  LogMsg(options.Verbose, 5, kLogGriName, gri);
+bool CompileGri(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& gri) {
+  log.Msg(5, kLogGrpName, grp);
+  log.Msg(5, kLogGriName, gri);
   Console& console = *Sys().console;
 
   std::unique_ptr<LineReader> reader;
@@ -418,13 +418,13 @@ bool CompileGri(const RunOptions& options, const std::string& grp, const std::st
     std::string backup;
     Status kept = KeepGrpBackup(grp, &backup);
     if (!kept.ok) {
-      LogMsg(options.Verbose, 1, kWriteFailed, backup);
-      LogMsg(options.Verbose, 1, kProblem, kept.error);
+      log.Msg(1, kWriteFailed, backup);
+      log.Msg(1, kProblem, kept.error);
       return false;
     }
   }
   if (read_replaced && image == replaced) {
-    LogMsg(options.Verbose, 5, kUnchanged, grp);
+    log.Msg(5, kUnchanged, grp);
     return true;
   }
   // Held until the new file is in place: a run that holds it knows that a
@@ -439,8 +439,8 @@ bool CompileGri(const RunOptions& options, const std::string& grp, const std::st
   Status status = replacement->out().Write(image);
   if (status.ok) status = replacement->Commit();
   if (!status.ok) {
-    LogMsg(options.Verbose, 1, kWriteFailed, grp);
-    LogMsg(options.Verbose, 1, kProblem, status.error);
+    log.Msg(1, kWriteFailed, grp);
+    log.Msg(1, kProblem, status.error);
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/base/log.h"
 #include "src/base/options.h"
 
 namespace prask {
@@ -74,6 +75,6 @@ std::string GrpBackupName(const std::string& grp);
 // the GRP file was not written (with /b, also when its backup could not be
 // made: the old file then stays as it was). Ends the program (EndProgram)
 // with status 1 or 2 on the failures that do so.
-bool CompileGri(const RunOptions& options, const std::string& grp, const std::string& gri);
+bool CompileGri(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& gri);
 
 }  // namespace prask

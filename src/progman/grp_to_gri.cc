@@ -76,15 +76,15 @@ std::string ShowCommandName(uint16_t show_command) {
 
 std::string NumberLine(const char* key, int value) { return std::string(key) + std::to_string(value); }
 
-void LogCommandSplit(const RunOptions& options, const std::string& command) {
+void LogCommandSplit(const Logger& log, const std::string& command) {
   CommandParts parts = SplitCommand(command);
-  LogMsg(options.Verbose, 5, kLogOriginalEntry, command);
-  LogMsg(options.Verbose, 5, kLogExePart, parts.Program);
-  LogMsg(options.Verbose, 5, kLogParameter, parts.Parameters);
-  LogMsg(options.Verbose, 5, kLogDrive, parts.Path.drive);
-  LogMsg(options.Verbose, 5, kLogDir, parts.Path.dir);
-  LogMsg(options.Verbose, 5, kLogFileName, parts.Path.name);
-  LogMsg(options.Verbose, 5, kLogExt, parts.Path.ext);
+  log.Msg(5, kLogOriginalEntry, command);
+  log.Msg(5, kLogExePart, parts.Program);
+  log.Msg(5, kLogParameter, parts.Parameters);
+  log.Msg(5, kLogDrive, parts.Path.drive);
+  log.Msg(5, kLogDir, parts.Path.dir);
+  log.Msg(5, kLogFileName, parts.Path.name);
+  log.Msg(5, kLogExt, parts.Path.ext);
 }
 
 }  // namespace
@@ -190,9 +190,9 @@ std::vector<std::string> FormatGriUndated(const GrpGroup& group, std::string_vie
   return lines;
 }
 
-bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::string& gri) {
-  LogMsg(options.Verbose, 5, kLogGrpName, grp);
-  LogMsg(options.Verbose, 5, kLogGriName, gri);
+bool DecompileGrp(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& gri) {
+  log.Msg(5, kLogGrpName, grp);
+  log.Msg(5, kLogGriName, gri);
   Console& console = *Sys().console;
 
   // The group file is read before the GRI file is created, so that naming
@@ -212,7 +212,7 @@ bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::
   if (Sys().fs->LockForRewrite(gri, &rewrite_lock).ok && rewrite_lock != nullptr) Sys().fs->RemoveLeftovers(gri);
   std::unique_ptr<Replacement> out;
   if (Sys().fs->IsDirectory(gri) || !Sys().fs->BeginReplace(gri, &out).ok) {
-    LogMsg(options.Verbose, 1, kCantCreateOutput, gri);
+    log.Msg(1, kCantCreateOutput, gri);
     return false;
   }
   if (!read.ok) {
@@ -236,7 +236,7 @@ bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::
     console.Out(kCantReadItem + std::to_string(slot) + "\n");
   }
   if (!options.SwapHeader) {
-    for (const GrpGroupItem& item : group.Items) LogCommandSplit(options, item.Command);
+    for (const GrpGroupItem& item : group.Items) LogCommandSplit(log, item.Command);
   }
   for (const std::string& line : FormatGri(group, options.SwapHeader != 0, grp, Sys().clock->LocalTimeText())) {
     if (!WriteLine(out->out(), line).ok) break;  // the failure sticks and is reported by Commit
@@ -245,8 +245,8 @@ bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::
   if (!committed.ok) {
     // A GRI text cut short would be compiled into a group that lost items;
     // the GRI file keeps what it held.
-    LogMsg(options.Verbose, 1, kWriteFailed, gri);
-    LogMsg(options.Verbose, 1, kProblem, committed.error);
+    log.Msg(1, kWriteFailed, gri);
+    log.Msg(1, kProblem, committed.error);
     ok = false;
   }
   return ok;

@@ -8,6 +8,7 @@
 
 #include "platform/path.h"
 #include "src/progman/grp_format.h"
+#include "src/base/log.h"
 #include "src/base/options.h"
 
 namespace prask {
@@ -71,6 +72,6 @@ std::vector<std::string> FormatGriUndated(const GrpGroup& group, std::string_vie
 // returns false when any failure was reported. A GRP file that cannot be
 // read, or whose header is short or not a group file's, leaves `gri` as it
 // was (no file is created).
-bool DecompileGrp(const RunOptions& options, const std::string& grp, const std::string& gri);
+bool DecompileGrp(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& gri);
 
 }  // namespace prask

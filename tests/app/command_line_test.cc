@@ -10,6 +10,7 @@
 #include "src/app/help.h"
 #include "src/base/exit.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 namespace {
@@ -108,7 +109,8 @@ TEST_F(CommandLineTest, ReadsOptionsAndNames) {
     platform.console.err.clear();
     RunOptions options;
     FileNames names;
-    ReadArguments(c.args, &options, &names);
+    LogSink sink;
+    ReadArguments(c.args, sink, &options, &names);
     EXPECT_EQ(FlagsOf(options), c.flags);
     EXPECT_EQ(names.names[0], c.names[0]);
     EXPECT_EQ(names.names[1], c.names[1]);
@@ -120,7 +122,8 @@ TEST_F(CommandLineTest, ReadsOptionsAndNames) {
 TEST_F(CommandLineTest, LogOptionNamesTheFileFromTheFourthCharacter) {
   RunOptions options;
   FileNames names;
-  ReadArguments({"/v1", "/lxrun.log", "/v9"}, &options, &names);
+  LogSink sink;
+  ReadArguments({"/v1", "/lxrun.log", "/v9"}, sink, &options, &names);
   EXPECT_EQ(platform.console.err, "-L option found with no = sign\n");
   EXPECT_TRUE(dir.Exists("run.log"));
   EXPECT_EQ(options.Verbose, 9);
@@ -129,9 +132,10 @@ TEST_F(CommandLineTest, LogOptionNamesTheFileFromTheFourthCharacter) {
 TEST_F(CommandLineTest, LogOptionMayNameAnAbsolutePath) {
   RunOptions options;
   FileNames names;
-  ReadArguments({"/l=" + dir.File("abs.log"), "/v1"}, &options, &names);
+  LogSink sink;
+  ReadArguments({"/l=" + dir.File("abs.log"), "/v1"}, sink, &options, &names);
   EXPECT_EQ(names.FCount, 0);
-  RunMode(options, names, 0);
+  RunMode(options, Logger(sink, options.Verbose), names, 0);
   EXPECT_EQ(dir.Read("abs.log"), "Wrong number of parameters for INI-file\r\n");
 }
 

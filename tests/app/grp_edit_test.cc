@@ -12,6 +12,7 @@
 #include "src/progman/grp_to_gri.h"
 #include "src/base/text.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 #include "tests/testing/grp_raw_reader.h"
 
 namespace prask {
@@ -38,7 +39,7 @@ class GrpEditTest : public ::testing::Test {
     platform.env.entries() = {{"TEMP", temp_dir()}};
     dir.Write("seed.gri", kGri);
     RunOptions quiet;
-    EXPECT_TRUE(CompileGri(quiet, dir.File("MAIN.GRP"), dir.File("seed.gri")));
+    EXPECT_TRUE(CompileGri(quiet, LogAt(quiet.Verbose), dir.File("MAIN.GRP"), dir.File("seed.gri")));
     platform.console.out.clear();
   }
 
@@ -53,7 +54,7 @@ class GrpEditTest : public ::testing::Test {
   // The GRI text of the GRP file as it stands now, without its date line.
   std::string GriNow() {
     RunOptions quiet;
-    EXPECT_TRUE(DecompileGrp(quiet, dir.File("MAIN.GRP"), dir.File("now.gri")));
+    EXPECT_TRUE(DecompileGrp(quiet, LogAt(quiet.Verbose), dir.File("MAIN.GRP"), dir.File("now.gri")));
     std::string text = dir.Read("now.gri");
     size_t date = text.find("; Decompiled at ");
     if (date != std::string::npos) text.erase(date, text.find('\n', date) - date);
@@ -67,7 +68,7 @@ class GrpEditTest : public ::testing::Test {
 TEST_F(GrpEditTest, EditsTheGroupThroughATemporaryFileThatIsRemoved) {
   dir.Write("e.cmd", "+[Notepad]IconNr=3\n-[Clock]\n");
   RunOptions options;
-  RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
+  RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
   std::string gri = GriNow();
   EXPECT_NE(gri.find("[Notepad]\r\nCommand=NOTEPAD.EXE README.TXT\r\nEXEDir=C:\\WINDOWS\\\r\n"), std::string::npos);
   EXPECT_NE(gri.find("IconNr=3\r\n"), std::string::npos);
@@ -81,7 +82,7 @@ TEST_F(GrpEditTest, BackupKeepsTheGroupFileAndNoTemporaryBackupStays) {
   dir.Write("e.cmd", "+[Clock]IconNr=7\n");
   RunOptions options;
   options.Backup = 1;
-  RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
+  RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
   EXPECT_EQ(dir.Read("MAIN.GRb"), before);
   EXPECT_NE(dir.Read("MAIN.GRP"), before);
   EXPECT_TRUE(TempFilesLeft().empty()) << "the temporary file and its .bak are gone";
@@ -106,7 +107,7 @@ TEST_F(GrpEditTest, FailedStepsLeaveTheGroupFileUntouched) {
     if (c.cmd != nullptr) dir.Write("e.cmd", c.cmd);
     RunOptions options;
     options.Backup = 1;
-    RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
+    RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
     EXPECT_EQ(dir.Read("MAIN.GRP"), before);
     EXPECT_FALSE(dir.Exists("MAIN.GRb"));
     EXPECT_TRUE(TempFilesLeft().empty());
@@ -116,7 +117,7 @@ TEST_F(GrpEditTest, FailedStepsLeaveTheGroupFileUntouched) {
 TEST_F(GrpEditTest, MissingGroupFileIsNotCreated) {
   dir.Write("e.cmd", "+[Clock]IconNr=7\n");
   RunOptions options;
-  RunGrpCmd(options, dir.File("NONE.GRP"), dir.File("e.cmd"), true);
+  RunGrpCmd(options, LogAt(options.Verbose), dir.File("NONE.GRP"), dir.File("e.cmd"), true);
   EXPECT_FALSE(dir.Exists("NONE.GRP"));
   EXPECT_NE(platform.console.out.find("Can't open inputfile <"), std::string::npos);
   EXPECT_TRUE(TempFilesLeft().empty());
@@ -128,7 +129,7 @@ TEST_F(GrpEditTest, RealGroupWithIconDataIsNotRecompiledWithoutCommands) {
   dir.Write("MAIN.GRP", ReadFileBytes(real));
   dir.Write("e.cmd", "");
   RunOptions options;
-  RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
+  RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
   EXPECT_EQ(dir.Read("MAIN.GRP"), ReadFileBytes(real));
 }
 
@@ -168,7 +169,7 @@ TEST_F(GrpEditTest, EveryRealGroupKeepsItsIconsThroughAnEdit) {
       }
       dir.Write("e.cmd", cmd);
       RunOptions options;
-      RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), false);
+      RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), false);
       const std::string edited = dir.Read("MAIN.GRP");
       ASSERT_NE(edited, original);
       const std::vector<RawItem> after = RawItems(edited);
@@ -203,7 +204,7 @@ TEST_F(GrpEditTest, TracesTheTemporaryName) {
   dir.Write("e.cmd", "");
   RunOptions options;
   options.Verbose = 9;
-  RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
+  RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
   const std::string& err = platform.console.err;
   size_t bare = err.find("TMPFilename :");
   size_t full = err.find("TMP-Name&Path :" + temp_dir() + "/");
@@ -215,7 +216,7 @@ TEST_F(GrpEditTest, TracesTheTemporaryName) {
   EXPECT_NE(err.find("TMP-Name&Path :" + temp_dir() + "/" + bare_name + "\n"), std::string::npos);
 
   platform.console.err.clear();
-  RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), false);
+  RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), false);
   EXPECT_EQ(platform.console.err.find("TMPFilename :"), std::string::npos);
   EXPECT_EQ(platform.console.err.find("TMP-Name&Path :"), std::string::npos);
 }
@@ -225,7 +226,7 @@ TEST_F(GrpEditTest, TmpIsUsedWhenTempIsEmpty) {
   dir.Write("e.cmd", "");
   RunOptions options;
   options.Verbose = 9;
-  RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
+  RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
   EXPECT_NE(platform.console.err.find("TMP-Name&Path :" + temp_dir() + "/"), std::string::npos);
   EXPECT_EQ(platform.console.err.find("TEMP or TMP environment not found"), std::string::npos);
 }
@@ -238,7 +239,7 @@ TEST_F(GrpEditTest, WithoutTempOrTmpTheCurrentFolderIsUsed) {
   dir.Write("e.cmd", "+[Clock]IconNr=5\n");
   RunOptions options;
   options.Verbose = 3;
-  RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
+  RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
   ASSERT_EQ(::chdir(old_cwd.c_str()), 0);
   EXPECT_EQ(platform.console.err, "TEMP or TMP environment not found\n");
   EXPECT_NE(GriNow().find("IconNr=5"), std::string::npos);
@@ -251,7 +252,7 @@ TEST_F(GrpEditTest, TemporaryFileThatCannotBeCreatedStopsTheEdit) {
   dir.Write("e.cmd", "+[Clock]IconNr=7\n");
   RunOptions options;
   options.Verbose = 1;
-  RunGrpCmd(options, dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
+  RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
   const std::string& err = platform.console.err;
   EXPECT_EQ(err.rfind("Can't create temporary file: " + dir.File("no-such-folder") + "/", 0), 0u) << err;
   EXPECT_NE(err.find("\nProblem: No such file or directory\n"), std::string::npos);

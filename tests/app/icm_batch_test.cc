@@ -94,7 +94,7 @@ class IcmBatchTest : public ::testing::Test {
   std::string Run(const std::string& icm, const RunOptions& options, const std::string& name = "RUN.ICM") {
     dir_.Write(name, Fill(icm));
     platform_.console.err.clear();
-    RunIcmFile(options, dir_.File(name), 0);
+    RunIcmFile(options, LogAt(options.Verbose), dir_.File(name), 0);
     return platform_.console.err;
   }
 
@@ -310,7 +310,7 @@ TEST_F(IcmBatchTest, SwapHeaderIsClearedForEveryLine) {
 
 TEST_F(IcmBatchTest, GrpEditIsInherited) {
   dir_.Write("G.GRI", kGroupGri);
-  ASSERT_TRUE(CompileGri(RunOptions(), dir_.File("G.GRP"), dir_.File("G.GRI")));
+  ASSERT_TRUE(CompileGri(RunOptions(), LogAt(0), dir_.File("G.GRP"), dir_.File("G.GRI")));
   dir_.Write("EDIT.CMD", "+[Notepad]IconNr=3\r\n");
   RunOptions grp = Verbosity(1);
   grp.GrpCmdMode = 1;
@@ -319,7 +319,7 @@ TEST_F(IcmBatchTest, GrpEditIsInherited) {
   const std::string err = Run("/d {D}/G.GRP {D}/EDIT.CMD\n{D}/G.GRP\n/c {D}/INNER.ICM\n", grp);
   EXPECT_EQ(err, "Wrong number of parameters for GRP-CMD-file\n");
 
-  ASSERT_TRUE(DecompileGrp(RunOptions(), dir_.File("G.GRP"), dir_.File("CHECK.GRI")));
+  ASSERT_TRUE(DecompileGrp(RunOptions(), LogAt(0), dir_.File("G.GRP"), dir_.File("CHECK.GRI")));
   const std::string gri = dir_.Read("CHECK.GRI");
   EXPECT_NE(gri.find("IconNr=3\r\n"), std::string::npos) << gri;
 }
@@ -360,7 +360,7 @@ TEST_F(IcmBatchTest, WorkstationSetupBatch) {
     dir.Write(std::string(c.login) + ".ICM", "/n " + dir.File("OWN.INI") + " " + dir.File("OWN.CMD") + "\n");
     if (c.group_file) {
       dir.Write("MAIN.GRI", kGroupGri);
-      ASSERT_TRUE(CompileGri(RunOptions(), dir.File("MAIN.GRP"), dir.File("MAIN.GRI")));
+      ASSERT_TRUE(CompileGri(RunOptions(), LogAt(0), dir.File("MAIN.GRP"), dir.File("MAIN.GRI")));
     }
     std::string setup = kSetup;
     for (size_t at = setup.find("{D}"); at != std::string::npos; at = setup.find("{D}", at)) {
@@ -381,7 +381,7 @@ TEST_F(IcmBatchTest, WorkstationSetupBatch) {
     platform_.env.entries() = {{"USER", c.login}, {"TEMP", dir.path()}};
     platform_.console.err.clear();
 
-    RunIcmFile(Verbosity(1), dir.File("SETUP.ICM"), 0);
+    RunIcmFile(Verbosity(1), LogAt(1), dir.File("SETUP.ICM"), 0);
 
     EXPECT_EQ(platform_.console.err, "");
     EXPECT_EQ(dir.Read("WIN.INI"), std::string("[Desktop]\r\nWallpaper=") + c.wallpaper + "\r\n");
@@ -391,7 +391,7 @@ TEST_F(IcmBatchTest, WorkstationSetupBatch) {
     }
     EXPECT_EQ(dir.Exists("MAIN.GRP"), c.group_file);
     if (c.group_file) {
-      ASSERT_TRUE(DecompileGrp(RunOptions(), dir.File("MAIN.GRP"), dir.File("CHECK.GRI")));
+      ASSERT_TRUE(DecompileGrp(RunOptions(), LogAt(0), dir.File("MAIN.GRP"), dir.File("CHECK.GRI")));
       EXPECT_NE(dir.Read("CHECK.GRI").find("IconNr=3\r\n"), std::string::npos);
     }
     EXPECT_EQ(dir.Read("OWN.INI"), "[Own]\r\nran=1\r\n");
@@ -409,7 +409,7 @@ TEST_F(IcmBatchTest, EnvironmentSetByOneLineIsSeenByLaterLines) {
 TEST_F(IcmBatchTest, FileThatCannotBeOpened) {
   const std::string missing = dir_.File("MISSING.ICM");
   platform_.console.err.clear();
-  RunIcmFile(Verbosity(5), missing, 0);
+  RunIcmFile(Verbosity(5), LogAt(5), missing, 0);
   EXPECT_EQ(platform_.console.err, "ICM-File  : " + missing + "\nCan't open ICM-File: " + missing + "\n");
 
   // A calling batch goes on with its next line.
@@ -439,7 +439,7 @@ TEST_F(IcmBatchTest, ABatchFailsWhenOneOfItsLinesFailedAndGoesOn) {
     SCOPED_TRACE(row.name);
     dir_.Write("OUT.INI", "[Run]\r\n");
     dir_.Write("RUN.ICM", Fill(row.icm));
-    EXPECT_EQ(RunIcmFile(Verbosity(0), dir_.File("RUN.ICM"), 0), row.done);
+    EXPECT_EQ(RunIcmFile(Verbosity(0), LogAt(0), dir_.File("RUN.ICM"), 0), row.done);
     EXPECT_NE(dir_.Read("OUT.INI").find("a=1"), std::string::npos) << "the last line ran";
   }
 }
@@ -477,7 +477,7 @@ TEST_F(IcmBatchTest, ABatchCutShortByAReadErrorFails) {
   ScopedPlatform with_fs(platform);
   fs.failing = dir_.File("RUN.ICM");
   dir_.Write("RUN.ICM", Fill("{a}\n{b}\n"));
-  EXPECT_FALSE(RunIcmFile(Verbosity(0), dir_.File("RUN.ICM"), 0));
+  EXPECT_FALSE(RunIcmFile(Verbosity(0), LogAt(0), dir_.File("RUN.ICM"), 0));
   EXPECT_EQ(dir_.Read("OUT.INI"), RanKeys("a"));
 }
 

@@ -10,8 +10,14 @@ namespace {
 
 class LogTest : public ::testing::Test {
  protected:
+  // One message through a logger at `verbosity`.
+  void LogMsg(int verbosity, int level, std::string_view label, std::string_view text = {}) {
+    Logger(sink, verbosity).Msg(level, label, text);
+  }
+
   TestPlatform platform;
   ScratchDir dir;
+  LogSink sink;
 };
 
 TEST_F(LogTest, LevelsFilterByVerbosity) {
@@ -39,7 +45,7 @@ TEST_F(LogTest, SingleTextAndEmptyParts) {
 TEST_F(LogTest, LogFileGetsCrLfLinesAndIsEmptiedFirst) {
   dir.Write("run.log", "old run\r\n");
   mode_t old_mask = ::umask(022);
-  OpenLog(dir.File("run.log"));
+  sink.Open(dir.File("run.log"));
   ::umask(old_mask);
   EXPECT_EQ(dir.Read("run.log"), "") << "nothing is written on open";
   LogMsg(5, 5, "ICM-File  : ", "x.icm");
@@ -47,13 +53,13 @@ TEST_F(LogTest, LogFileGetsCrLfLinesAndIsEmptiedFirst) {
   EXPECT_EQ(dir.Read("run.log"), "ICM-File  : x.icm\r\n");
   LogMsg(5, 9, "not shown", "");
   EXPECT_EQ(platform.console.err, "");
-  CloseLog();
+  sink.Close();
   EXPECT_EQ(dir.Read("run.log"), "ICM-File  : x.icm\r\n");
 }
 
 TEST_F(LogTest, NewLogFileHasMode0644) {
   mode_t old_mask = ::umask(022);
-  OpenLog(dir.File("new.log"));
+  sink.Open(dir.File("new.log"));
   ::umask(old_mask);
   struct stat st;
   ASSERT_EQ(::stat(dir.File("new.log").c_str(), &st), 0);
@@ -61,32 +67,32 @@ TEST_F(LogTest, NewLogFileHasMode0644) {
 }
 
 TEST_F(LogTest, SecondOpenFailsAndKeepsTheFirstFile) {
-  OpenLog(dir.File("a.log"));
+  sink.Open(dir.File("a.log"));
   LogMsg(1, 1, "first", "");
-  OpenLog(dir.File("b.log"));
+  sink.Open(dir.File("b.log"));
   LogMsg(1, 1, "second", "");
   EXPECT_EQ(dir.Read("a.log"), "first\r\n");
   EXPECT_EQ(platform.console.err, "second\n");
   // A third open fails as well while a.log stays open.
-  OpenLog(dir.File("c.log"));
+  sink.Open(dir.File("c.log"));
   LogMsg(1, 1, "third", "");
   EXPECT_EQ(platform.console.err, "second\nthird\n");
   EXPECT_FALSE(dir.Exists("c.log"));
 }
 
 TEST_F(LogTest, UnopenableLogSendsMessagesToStandardError) {
-  OpenLog(dir.File("no/such/dir/x.log"));
+  sink.Open(dir.File("no/such/dir/x.log"));
   LogMsg(1, 1, "msg", "");
   EXPECT_EQ(platform.console.err, "msg\n");
   // A later open that works makes the log healthy again.
-  OpenLog(dir.File("ok.log"));
+  sink.Open(dir.File("ok.log"));
   LogMsg(1, 1, "logged", "");
   EXPECT_EQ(dir.Read("ok.log"), "logged\r\n");
   EXPECT_EQ(platform.console.err, "msg\n");
 }
 
 TEST_F(LogTest, WriteFailureSwitchesToStandardError) {
-  OpenLog("/dev/full");
+  sink.Open("/dev/full");
   LogMsg(1, 1, "lost? no: ", "shown on stderr");
   LogMsg(1, 1, "next", "");
   EXPECT_EQ(platform.console.err, "lost? no: shown on stderr\nnext\n");

@@ -46,7 +46,7 @@ class EvalTest : public ::testing::Test {
       SCOPED_TRACE(line);
       platform_.console.err.clear();
       size_t pos = 0;
-      EXPECT_EQ(EvalCondition(Verbosity(9), line, &pos), row.holds);
+      EXPECT_EQ(EvalCondition(LogAt(9), line, &pos), row.holds);
       EXPECT_EQ(platform_.console.err, Place(row.messages));
       ASSERT_LE(pos, line.size());
       EXPECT_EQ(line.substr(pos), row.rest);
@@ -162,7 +162,7 @@ TEST_F(EvalTest, MessagesFollowTheirLevels) {
     SCOPED_TRACE(row.line + " at " + std::to_string(row.verbosity));
     platform_.console.err.clear();
     size_t pos = 0;
-    EvalCondition(Verbosity(row.verbosity), row.line, &pos);
+    EvalCondition(LogAt(row.verbosity), row.line, &pos);
     EXPECT_EQ(!platform_.console.err.empty(), row.shown) << platform_.console.err;
   }
 }
@@ -189,7 +189,7 @@ TEST_F(EvalTest, MembershipConditionsAskForTheGroup) {
     platform_.console.err.clear();
     nw_.log.clear();
     size_t pos = 0;
-    EXPECT_EQ(EvalCondition(Verbosity(9), row.line, &pos), row.holds);
+    EXPECT_EQ(EvalCondition(LogAt(9), row.line, &pos), row.holds);
     EXPECT_EQ(row.line.substr(pos), row.rest);
     std::string err = platform_.console.err;
     EXPECT_EQ(err.substr(0, err.find('\n')), row.first_message);

@@ -49,26 +49,26 @@ TEST_F(ExpandTest, ReplacesNamesAndDoubledSigns) {
   for (const Row& row : rows) {
     SCOPED_TRACE("[" + row.in + "]");
     platform_.console.err.clear();
-    EXPECT_EQ(ExpandEnv(Verbosity(3), row.in), row.out);
+    EXPECT_EQ(ExpandEnv(LogAt(3), row.in), row.out);
     EXPECT_EQ(platform_.console.err, row.messages);
   }
 }
 
 TEST_F(ExpandTest, MessagesOnlyFromVerbosityThree) {
-  EXPECT_EQ(ExpandEnv(Verbosity(2), "a%NOSUCH%b 50%"), "ab 50%");
+  EXPECT_EQ(ExpandEnv(LogAt(2), "a%NOSUCH%b 50%"), "ab 50%");
   EXPECT_EQ(platform_.console.err, "");
 }
 
 TEST_F(ExpandTest, SeesVariablesSetDuringTheRun) {
-  EXPECT_EQ(ExpandEnv(Verbosity(0), "[%WINDIR%]"), "[]");
+  EXPECT_EQ(ExpandEnv(LogAt(0), "[%WINDIR%]"), "[]");
   platform_.env.Set("windir", "C:\\WIN");
-  EXPECT_EQ(ExpandEnv(Verbosity(0), "[%WINDIR%]"), "[C:\\WIN]");
+  EXPECT_EQ(ExpandEnv(LogAt(0), "[%WINDIR%]"), "[C:\\WIN]");
 }
 
 TEST_F(ExpandTest, NamesFoldAsciiLettersOnly) {
   platform_.env.entries() = {{"\xE4X", "umlaut"}};
-  EXPECT_EQ(ExpandEnv(Verbosity(0), "%\xE4x%"), "umlaut");
-  EXPECT_EQ(ExpandEnv(Verbosity(0), "%\xC4X%"), "");  // no folding beyond ASCII
+  EXPECT_EQ(ExpandEnv(LogAt(0), "%\xE4x%"), "umlaut");
+  EXPECT_EQ(ExpandEnv(LogAt(0), "%\xC4X%"), "");  // no folding beyond ASCII
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class MemberTest : public ::testing::Test {
 
 TEST_F(MemberTest, TraceShowsEveryStepInOrder) {
   nw_.objects = {Group("STAFF", {Members({kAlice, kFred, kBob})})};
-  EXPECT_TRUE(IsGroupMember(Verbosity(9), "staff"));
+  EXPECT_TRUE(IsGroupMember(LogAt(9), "staff"));
   EXPECT_EQ(platform_.console.err,
             "Ismemeber of : staff\n"
             "Login name: FRED\n"
@@ -128,7 +128,7 @@ TEST_F(MemberTest, ScansGroupsPropertiesAndSegments) {
     nw_.objects = row.objects;
     nw_.log.clear();
     platform_.console.err.clear();
-    EXPECT_EQ(IsGroupMember(Verbosity(9), "Staff"), row.member);
+    EXPECT_EQ(IsGroupMember(LogAt(9), "Staff"), row.member);
     const std::string head = "Ismemeber of : Staff\nLogin name: FRED\nScanning for : STAFF\n";
     ASSERT_EQ(platform_.console.err.compare(0, head.size(), head), 0) << platform_.console.err;
     if (!row.trace.empty()) {
@@ -141,7 +141,7 @@ TEST_F(MemberTest, SegmentsAreReadUntilTheMoreFlagIsClear) {
   std::vector<NwObjectId> seventy(69, kAlice);
   seventy.push_back(kFred);
   nw_.objects = {Group("STAFF", {Members(seventy)})};
-  EXPECT_TRUE(IsGroupMember(Verbosity(0), "staff"));
+  EXPECT_TRUE(IsGroupMember(LogAt(0), "staff"));
   EXPECT_EQ(Calls("ReadPropertyValue"), (std::vector<std::string>{"ReadPropertyValue 7 STAFF 200 GROUP_MEMBERS 1",
                                                                   "ReadPropertyValue 7 STAFF 200 GROUP_MEMBERS 2",
                                                                   "ReadPropertyValue 7 STAFF 200 GROUP_MEMBERS 3"}));
@@ -149,7 +149,7 @@ TEST_F(MemberTest, SegmentsAreReadUntilTheMoreFlagIsClear) {
 
   nw_.objects = {Group("STAFF", {Members(std::vector<NwObjectId>(40, kBob))})};
   nw_.log.clear();
-  EXPECT_FALSE(IsGroupMember(Verbosity(0), "staff"));
+  EXPECT_FALSE(IsGroupMember(LogAt(0), "staff"));
   EXPECT_EQ(Calls("ReadPropertyValue").size(), 2u);
   EXPECT_EQ(Calls("NWGetObjectName").size(), 40u);
   EXPECT_EQ(Calls("ScanProperty").size(), 2u);  // the second finds no more
@@ -157,7 +157,7 @@ TEST_F(MemberTest, SegmentsAreReadUntilTheMoreFlagIsClear) {
 
 TEST_F(MemberTest, PassesSearchNameSwappedTypeAndScanState) {
   nw_.objects = {Group("STAFF", {Members({kAlice})}), Group("STAFF", {Members({0, kBob})})};
-  EXPECT_FALSE(IsGroupMember(Verbosity(0), "sTaFf"));
+  EXPECT_FALSE(IsGroupMember(LogAt(0), "sTaFf"));
   EXPECT_EQ(Calls("NWCallsInit"), (std::vector<std::string>{"NWCallsInit null", "NWCallsInit null"}));
   EXPECT_EQ(Calls("NWGetConnectionNumber"), std::vector<std::string>{"NWGetConnectionNumber 7"});
   EXPECT_EQ(Calls("NWGetConnectionInformation"), std::vector<std::string>{"NWGetConnectionInformation 7 3"});
@@ -174,8 +174,8 @@ TEST_F(MemberTest, PassesSearchNameSwappedTypeAndScanState) {
 
 TEST_F(MemberTest, EveryTestStartsAfresh) {
   nw_.objects = {Group("STAFF", {Members({kFred})})};
-  EXPECT_TRUE(IsGroupMember(Verbosity(0), "staff"));
-  EXPECT_TRUE(IsGroupMember(Verbosity(0), "staff"));
+  EXPECT_TRUE(IsGroupMember(LogAt(0), "staff"));
+  EXPECT_TRUE(IsGroupMember(LogAt(0), "staff"));
   EXPECT_EQ(Calls("NWCallsInit").size(), 4u);
   EXPECT_EQ(Calls("NWGetConnectionInformation").size(), 2u);
   EXPECT_EQ(Calls("ScanObject 7 STAFF 200 ffffffff").size(), 2u);
@@ -183,9 +183,9 @@ TEST_F(MemberTest, EveryTestStartsAfresh) {
 
 TEST_F(MemberTest, QuietBelowVerbosityNine) {
   nw_.objects = {Group("STAFF", {Members({kAlice})}), Group("OTHER", {Members({kFred})})};
-  EXPECT_FALSE(IsGroupMember(Verbosity(8), "staff"));
-  EXPECT_FALSE(IsGroupMember(Verbosity(8), "nosuch"));
-  EXPECT_TRUE(IsGroupMember(Verbosity(8), "other"));
+  EXPECT_FALSE(IsGroupMember(LogAt(8), "staff"));
+  EXPECT_FALSE(IsGroupMember(LogAt(8), "nosuch"));
+  EXPECT_TRUE(IsGroupMember(LogAt(8), "other"));
   EXPECT_EQ(platform_.console.err, "");
 }
 
@@ -223,7 +223,7 @@ TEST_F(MemberTest, FailedCallsLaterInTheScan) {
     nw.Fail(row.call, row.nth, 0x8901);
     ScopedPlatform scope(WithNw(&nw));
     platform_.console.err.clear();
-    EXPECT_EQ(IsGroupMember(Verbosity(1), "staff"), row.member);
+    EXPECT_EQ(IsGroupMember(LogAt(1), "staff"), row.member);
     EXPECT_EQ(platform_.console.err, row.messages);
   }
 }
@@ -255,7 +255,7 @@ TEST_F(MemberTest, UnreachableServiceEndsTheProgram) {
       platform_.console.err.clear();
       int status = -1;
       try {
-        IsGroupMember(Verbosity(verbosity), "staff");
+        IsGroupMember(LogAt(verbosity), "staff");
       } catch (const ProgramEnd& end) {
         status = end.status;
       }
@@ -276,13 +276,13 @@ TEST_F(MemberTest, UnreachableServiceEndsTheProgram) {
 
 TEST_F(MemberTest, GetLoginNameAsksTheConnection) {
   nw_.login = "ADMIN";
-  EXPECT_EQ(GetLoginName(Verbosity(9)), "ADMIN");
+  EXPECT_EQ(GetLoginName(LogAt(9)), "ADMIN");
   EXPECT_EQ(platform_.console.err, "Login name: ADMIN\n");
   EXPECT_EQ(nw_.log, (std::vector<std::string>{"NWCallsInit null", "NWGetDefaultConnectionID",
                                                "NWGetConnectionNumber 7", "NWGetConnectionInformation 7 3"}));
   nw_.Fail("NWGetConnectionInformation", 2, 0x8802);
   platform_.console.err.clear();
-  EXPECT_THROW(GetLoginName(Verbosity(1)), ProgramEnd);
+  EXPECT_THROW(GetLoginName(LogAt(1)), ProgramEnd);
   EXPECT_EQ(platform_.console.err, "NWGetConnectionInformation: failed 8802\n");
 }
 
@@ -290,14 +290,14 @@ TEST_F(MemberTest, OverlongGroupNameIsRefused) {
   std::string name47(47, 'g');
   std::string name48(48, 'g');
   nw_.objects = {Group(std::string(47, 'G'), {Members({kFred})})};
-  EXPECT_TRUE(IsGroupMember(Verbosity(3), name47));
+  EXPECT_TRUE(IsGroupMember(LogAt(3), name47));
   EXPECT_EQ(platform_.console.err, "");
   nw_.log.clear();
-  EXPECT_FALSE(IsGroupMember(Verbosity(9), name48));
+  EXPECT_FALSE(IsGroupMember(LogAt(9), name48));
   EXPECT_EQ(platform_.console.err, "Ismemeber of : " + name48 + "\nGroup name too long : " + name48 + "\n");
   EXPECT_TRUE(nw_.log.empty());
   platform_.console.err.clear();
-  EXPECT_FALSE(IsGroupMember(Verbosity(2), name48));
+  EXPECT_FALSE(IsGroupMember(LogAt(2), name48));
   EXPECT_EQ(platform_.console.err, "");
 }
 
@@ -306,7 +306,7 @@ TEST_F(MemberTest, SegmentOfAnotherKindIsPrintedAsHex) {
   raw.flags = 0;
   raw.ids = {0x04030201, 0xFFEEDDCC};
   nw_.objects = {Group("STAFF", {raw, Members({kFred})})};
-  EXPECT_TRUE(IsGroupMember(Verbosity(0), "staff"));
+  EXPECT_TRUE(IsGroupMember(LogAt(0), "staff"));
   std::string zeros_line;
   for (int i = 0; i < 16; ++i) zeros_line += "00 ";
   zeros_line += "\n\t\t";

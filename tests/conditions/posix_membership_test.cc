@@ -23,6 +23,7 @@
 #include "src/conditions/membership.h"
 #include "src/base/exit.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 
 extern char** environ;
 
@@ -51,11 +52,10 @@ std::string RunChildChecks() {
   for (const std::string& group : SplitOn(groups != nullptr ? groups : "", ',')) {
     TestPlatform platform;
     ScopedPlatform real_client(WithNw(NativePlatform().nw));
-    RunOptions options;
-    options.Verbose = 9;
+
     std::string result;
     try {
-      result = IsGroupMember(options, group) ? "1" : "0";
+      result = IsGroupMember(LogAt(9), group) ? "1" : "0";
     } catch (const ProgramEnd& end) {
       result = "end " + std::to_string(end.status);
     }

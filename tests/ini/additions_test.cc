@@ -87,17 +87,17 @@ TEST_F(FlushTest, AdditionsAfterADeletedOrCommentedSectionAreReported) {
 TEST_F(FlushTest, FlushSectionStartsAtTheGivenNodeAndMarksWhatItWrites) {
   RunOptions options;
   CommandSet commands;
-  ParseCmdLine(options, "+[a]old=1", &commands);
-  ParseCmdLine(options, "+[b]other=2", &commands);
-  ParseCmdLine(options, "+[A]new=3", &commands);
+  ParseCmdLine(LogAt(options.Verbose), "+[a]old=1", &commands);
+  ParseCmdLine(LogAt(options.Verbose), "+[b]other=2", &commands);
+  ParseCmdLine(LogAt(options.Verbose), "+[A]new=3", &commands);
   const std::deque<CmdNode>& list = commands.CommandList;
   StringOutput out;
-  FlushSection(options, out, commands, 1, "[A]", 0, 0);
+  FlushSection(LogAt(options.Verbose), out, commands, 1, "[A]", 0, 0);
   EXPECT_EQ(out.data, "old=1\r\n");
   EXPECT_FALSE(list[0].Done);
   EXPECT_FALSE(list[1].Done);
   EXPECT_TRUE(list[2].Done);
-  FlushSection(options, out, commands, 0, "[A]", 0, 0);
+  FlushSection(LogAt(options.Verbose), out, commands, 0, "[A]", 0, 0);
   EXPECT_EQ(out.data, "old=1\r\nnew=3\r\n");
   EXPECT_TRUE(list[0].Done);
 }

@@ -46,7 +46,7 @@ TEST_F(ParseTest, SplitCutsAtFirstBracketAndFirstEqualsAfterIt) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("[" + row.text + "]");
-    CmdParts parts = SplitCmdLine(Verbosity(0), row.text);
+    CmdParts parts = SplitCmdLine(row.text);
     EXPECT_EQ(parts.section, row.section);
     EXPECT_EQ(parts.key, row.key);
     EXPECT_EQ(parts.value, row.value);
@@ -84,7 +84,7 @@ TEST_F(ParseTest, ParseReadsMarkCharacterAndParts) {
   for (const Row& row : rows) {
     SCOPED_TRACE("[" + row.line + "]");
     CommandSet commands;
-    ParseCmdLine(Verbosity(0), row.line, &commands);
+    ParseCmdLine(LogAt(0), row.line, &commands);
     EXPECT_EQ(DumpedCommands(platform_.console, commands), row.commands);
     EXPECT_EQ(DumpedReplaces(platform_.console, commands), row.replaces);
   }
@@ -92,19 +92,19 @@ TEST_F(ParseTest, ParseReadsMarkCharacterAndParts) {
 
 TEST_F(ParseTest, TracesThreePartsAtVerbosityNineAlsoForDroppedLines) {
   CommandSet commands;
-  ParseCmdLine(Verbosity(9), "+[a]b=c", &commands);
-  ParseCmdLine(Verbosity(9), "x[q]r", &commands);
+  ParseCmdLine(LogAt(9), "+[a]b=c", &commands);
+  ParseCmdLine(LogAt(9), "x[q]r", &commands);
   EXPECT_EQ(platform_.console.err,
             "Section: [a]\nKey    : b\nValue  : c\n"
             "Section: [q]\nKey    : r\nValue  : \n");
   platform_.console.err.clear();
-  ParseCmdLine(Verbosity(8), "+[a]b=c", &commands);
+  ParseCmdLine(LogAt(8), "+[a]b=c", &commands);
   EXPECT_EQ(platform_.console.err, "");
 }
 
 TEST_F(ParseTest, DroppedCommandReportsAfterTrace) {
   CommandSet commands;
-  ParseCmdLine(Verbosity(9), "+a=b", &commands);
+  ParseCmdLine(LogAt(9), "+a=b", &commands);
   EXPECT_EQ(platform_.console.err,
             "Section: a=b\nKey    : \nValue  : \n"
             "Ignoring CMD ADD, Section :a=b\nNo key-name to ADD....\n");

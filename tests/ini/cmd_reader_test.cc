@@ -33,7 +33,7 @@ class ReaderTest : public ::testing::Test {
   // it and returns the stored commands as the dump shows them.
   Rows Read(const std::string& text, int verbosity = 0) {
     dir_.Write("x.cmd", ReplaceAll(text, "$D", dir_.path()));
-    std::optional<CommandSet> commands = ReadCmdFile(Verbosity(verbosity), CmdName());
+    std::optional<CommandSet> commands = ReadCmdFile(LogAt(verbosity), CmdName());
     EXPECT_TRUE(commands.has_value());
     last_ = commands.value_or(CommandSet());
     return DumpedCommands(platform_.console, last_);
@@ -163,7 +163,7 @@ TEST_F(ReaderTest, LineReadingRules) {
     dir_.Write("x.cmd", row.bytes);
     platform_.console.err.clear();
     bool cut_short = !row.cut_short;
-    std::optional<CommandSet> commands = ReadCmdFile(Verbosity(3), CmdName(), &cut_short);
+    std::optional<CommandSet> commands = ReadCmdFile(LogAt(3), CmdName(), &cut_short);
     ASSERT_TRUE(commands.has_value());
     EXPECT_EQ(cut_short, row.cut_short);
     EXPECT_EQ(platform_.console.err, "") << "too long lines end the reading silently";
@@ -180,11 +180,11 @@ TEST_F(ReaderTest, EveryFileStartsAfresh) {
 
 TEST_F(ReaderTest, FileThatCannotBeOpened) {
   std::string missing = dir_.File("missing.cmd");
-  EXPECT_FALSE(ReadCmdFile(Verbosity(9), missing));
+  EXPECT_FALSE(ReadCmdFile(LogAt(9), missing));
   EXPECT_EQ(platform_.console.err, "Can't open CMD-File: " + missing + "\n");
   platform_.console.err.clear();
-  EXPECT_FALSE(ReadCmdFile(Verbosity(0), missing));
-  EXPECT_FALSE(ReadCmdFile(Verbosity(1), dir_.path()));  // a folder
+  EXPECT_FALSE(ReadCmdFile(LogAt(0), missing));
+  EXPECT_FALSE(ReadCmdFile(LogAt(1), dir_.path()));  // a folder
   EXPECT_EQ(platform_.console.err, "Can't open CMD-File: " + dir_.path() + "\n");
 }
 
@@ -192,10 +192,10 @@ TEST_F(ReaderTest, FileThatCannotBeReadToItsEnd) {
   // Reading a process's own memory from address 0 fails with an I/O error
   // once the file is open.
   const std::string unreadable = "/proc/self/mem";
-  EXPECT_FALSE(ReadCmdFile(Verbosity(9), unreadable));
+  EXPECT_FALSE(ReadCmdFile(LogAt(9), unreadable));
   EXPECT_EQ(platform_.console.err, "Can't read CMD-File: " + unreadable + "\nProblem: Input/output error\n");
   platform_.console.err.clear();
-  EXPECT_FALSE(ReadCmdFile(Verbosity(0), unreadable));
+  EXPECT_FALSE(ReadCmdFile(LogAt(0), unreadable));
   EXPECT_EQ(platform_.console.err, "");
 }
 
@@ -302,11 +302,11 @@ TEST_F(ReaderTest, EveryCommandCharacterBlockAndPrefix) {
                                      "IFEXISTFILE $D/PRESENT.INI +[file]exists=1\n"
                                      "IFNEXISTFILE $D/PRESENT.INI +[file]notexists=1\n",
                                      "$D", dir_.path()));
-  std::optional<CommandSet> commands = ReadCmdFile(Verbosity(0), dir_.File("every.cmd"));
+  std::optional<CommandSet> commands = ReadCmdFile(LogAt(0), dir_.File("every.cmd"));
   ASSERT_TRUE(commands.has_value());
   platform_.console.err.clear();
-  DumpCommands(Verbosity(9), *commands);
-  DumpReplaces(Verbosity(9), *commands);
+  DumpCommands(LogAt(9), *commands);
+  DumpReplaces(LogAt(9), *commands);
   EXPECT_EQ(platform_.console.err,
             "-----BEGIN OF DUMP OF COMMANDS---------------\n"
             "Command-CMD  1 : 17 DoAllways\n"

@@ -95,7 +95,7 @@ TEST_F(StoreTest, AddCommandStoresOrDropsByCode) {
     SCOPED_TRACE(std::to_string(row.code) + " " + row.section + "|" + row.key + "|" + row.value);
     CommandSet commands;
     platform_.console.err.clear();
-    AddCommand(Verbosity(3), row.code, row.do_allways, row.section, row.key, row.value, &commands);
+    AddCommand(LogAt(3), row.code, row.do_allways, row.section, row.key, row.value, &commands);
     EXPECT_EQ(platform_.console.err, row.messages);
     EXPECT_EQ(DumpedCommands(platform_.console, commands), row.dumped);
     EXPECT_TRUE(commands.ReplaceList.empty());
@@ -104,17 +104,17 @@ TEST_F(StoreTest, AddCommandStoresOrDropsByCode) {
 
 TEST_F(StoreTest, DroppedCommandIsSilentBelowVerbosityThree) {
   CommandSet commands;
-  AddCommand(Verbosity(2), ADD, 1, "[sec]", "", "", &commands);
-  AddCommand(Verbosity(2), ADS, 1, "[sec]", "k", "", &commands);
+  AddCommand(LogAt(2), ADD, 1, "[sec]", "", "", &commands);
+  AddCommand(LogAt(2), ADS, 1, "[sec]", "k", "", &commands);
   EXPECT_EQ(platform_.console.err, "");
   EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(StoreTest, NewestCommandComesFirstAndFieldsStartClear) {
   CommandSet commands;
-  AddCommand(Verbosity(0), ADD, 1, "[a]", "x", "1", &commands);
-  AddCommand(Verbosity(0), DEL, 1, "[a]", "y", "", &commands);
-  AddCommand(Verbosity(0), ADN, 0, "[f]", "Font", "Helv", &commands);
+  AddCommand(LogAt(0), ADD, 1, "[a]", "x", "1", &commands);
+  AddCommand(LogAt(0), DEL, 1, "[a]", "y", "", &commands);
+  AddCommand(LogAt(0), ADN, 0, "[f]", "Font", "Helv", &commands);
   EXPECT_EQ(DumpedCommands(platform_.console, commands),
             (std::vector<std::string>{"16 DoNotAllways|[f]|Font|Helv", "1 DoAllways|[a]|y|", "17 DoAllways|[a]|x|1"}));
   for (const CmdNode& node : commands.CommandList) {
@@ -126,10 +126,10 @@ TEST_F(StoreTest, NewestCommandComesFirstAndFieldsStartClear) {
 
 TEST_F(StoreTest, DumpListsEveryNodeWithNumberedLabels) {
   CommandSet commands;
-  AddCommand(Verbosity(0), ADD, 1, "[miracle]", "font", "Helv", &commands);
-  AddCommand(Verbosity(0), COM, 0, "[x y]", "k", "a=b", &commands);
+  AddCommand(LogAt(0), ADD, 1, "[miracle]", "font", "Helv", &commands);
+  AddCommand(LogAt(0), COM, 0, "[x y]", "k", "a=b", &commands);
   platform_.console.err.clear();
-  DumpCommands(Verbosity(9), commands);
+  DumpCommands(LogAt(9), commands);
   EXPECT_EQ(platform_.console.err,
             "-----BEGIN OF DUMP OF COMMANDS---------------\n"
             "Command-CMD  1 : 8 DoNotAllways\n"
@@ -142,20 +142,20 @@ TEST_F(StoreTest, DumpListsEveryNodeWithNumberedLabels) {
             "Command-CMD  2 : Helv\n"
             "-----END OF DUMP OF COMMANDS---------------\n");
   platform_.console.err.clear();
-  DumpCommands(Verbosity(8), commands);
-  DumpReplaces(Verbosity(8), commands);
+  DumpCommands(LogAt(8), commands);
+  DumpReplaces(LogAt(8), commands);
   EXPECT_EQ(platform_.console.err, "");
 }
 
 TEST_F(StoreTest, ReplacementsKeepFileOrderAndDoNotTouchCommands) {
   CommandSet commands;
-  AddCommand(Verbosity(3), REP, 1, "[]", "Helv", "Arial", &commands);
-  AddCommand(Verbosity(3), REU, 0, "[fonts]", "Helv", "Arial", &commands);
-  AddCommand(Verbosity(3), REP, 1, "[x]", "", "", &commands);
+  AddCommand(LogAt(3), REP, 1, "[]", "Helv", "Arial", &commands);
+  AddCommand(LogAt(3), REU, 0, "[fonts]", "Helv", "Arial", &commands);
+  AddCommand(LogAt(3), REP, 1, "[x]", "", "", &commands);
   EXPECT_EQ(platform_.console.err, "");
   EXPECT_TRUE(commands.CommandList.empty());
   platform_.console.err.clear();
-  DumpReplaces(Verbosity(9), commands);
+  DumpReplaces(LogAt(9), commands);
   EXPECT_EQ(platform_.console.err,
             "-----BEGIN OF DUMP OF REPLACES---------------\n"
             "Replace-CMD  1 : 1 DoNot Match Case\n"
@@ -174,8 +174,8 @@ TEST_F(StoreTest, ReplacementsKeepFileOrderAndDoNotTouchCommands) {
 }
 
 TEST_F(StoreTest, EmptyStoresDumpHeaderAndFooterOnly) {
-  DumpCommands(Verbosity(9), CommandSet());
-  DumpReplaces(Verbosity(9), CommandSet());
+  DumpCommands(LogAt(9), CommandSet());
+  DumpReplaces(LogAt(9), CommandSet());
   EXPECT_EQ(platform_.console.err,
             "-----BEGIN OF DUMP OF COMMANDS---------------\n"
             "-----END OF DUMP OF COMMANDS---------------\n"

@@ -10,6 +10,7 @@
 #include "platform/text_lines.h"
 #include "src/ini/edit.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 namespace {
@@ -117,7 +118,8 @@ TEST_F(CorpusTest, AddingOneKeyLeavesEverythingElseToThePassRules) {
     dir.Write("PROBE.CMD", "+" + section + kProbeKey + "\n");
     RunOptions options;
     options.Backup = 1;
-    ASSERT_EQ(RunIniEdit(options, dir.File(name), dir.File("PROBE.CMD")), IniEditResult::kEdited);
+    ASSERT_EQ(RunIniEdit(options, LogAt(options.Verbose), dir.File(name), dir.File("PROBE.CMD")),
+              IniEditResult::kEdited);
 
     std::string expected = original.compare(0, 3, kByteOrderMark) == 0 ? kByteOrderMark : "";
     // A file of LF line ends keeps them; any CR gives CR LF everywhere.

@@ -9,6 +9,7 @@
 #include "src/ini/cmd_parser.h"
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 #include "tests/testing/ini_edit.h"
 
 namespace prask {
@@ -18,12 +19,8 @@ constexpr int32_t kInt32Max = std::numeric_limits<int32_t>::max();
 
 class NumberedKeysTest : public ::testing::Test {
  protected:
-  RunOptions Quiet() const { return RunOptions(); }
-  RunOptions Tracing() const {
-    RunOptions options;
-    options.Verbose = 9;
-    return options;
-  }
+  Logger Quiet() const { return LogAt(0); }
+  Logger Tracing() const { return LogAt(9); }
 
   // Stores the commands of `lines` afresh as the CMD reader would, in file
   // order (so the last line ends up first in the command list).
@@ -95,7 +92,7 @@ TEST_F(NumberedKeysTest, GetNumTracesTheDigitsAtLevelNine) {
     platform_.console.err.clear();
     RunOptions options;
     options.Verbose = c.verbose;
-    GetNum(options, c.key);
+    GetNum(LogAt(options.Verbose), c.key);
     EXPECT_EQ(platform_.console.err, c.err);
   }
 }
@@ -131,7 +128,7 @@ TEST_F(NumberedKeysTest, SNumTracesItsResultAtLevelNine) {
   platform_.console.err.clear();
   RunOptions options;
   options.Verbose = 8;
-  SNum(options, "Font 12");
+  SNum(LogAt(options.Verbose), "Font 12");
   EXPECT_EQ(platform_.console.err, "");
 }
 

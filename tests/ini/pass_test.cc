@@ -160,10 +160,10 @@ TEST_F(PassTest, AReadFailureIsReturnedAndStopsThePass) {
     return -1;
   });
   CommandSet commands;
-  ParseCmdLine(RunOptions(), "+[s]x=1", &commands);
+  ParseCmdLine(LogAt(0), "+[s]x=1", &commands);
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(0), std::move(commands));
   StringOutput out;
-  Status status = IniPass(RunOptions(), *search, reader.get(), out);
+  Status status = IniPass(LogAt(0), *search, reader.get(), out);
   EXPECT_FALSE(status.ok);
   EXPECT_EQ(status.error, "Input/output error");
   EXPECT_FALSE(search->commands().CommandList.front().Done) << "the additions are not written after a failed read";
@@ -178,7 +178,7 @@ class RewriteTest : public ::testing::Test {
   IniEditResult Run(const std::string& cmd_text, RunOptions options = RunOptions()) {
     dir_.Write("SETUP.CMD", cmd_text);
     platform_.console.err.clear();
-    return RunIniEdit(options, Ini(), dir_.File("SETUP.CMD"));
+    return RunIniEdit(options, LogAt(options.Verbose), Ini(), dir_.File("SETUP.CMD"));
   }
 
   // The names in the scratch folder, sorted: no temporary file may be left.
@@ -379,7 +379,7 @@ TEST_F(RewriteTest, AFileNamedLikeItsBackupIsEditedWithoutBackup) {
     dir_.Write("WIN.bak", old_ini_);
     RunOptions options;
     options.Backup = backup;
-    EXPECT_EQ(RunIniEdit(options, Bak(), dir_.File("SETUP.CMD")), IniEditResult::kEdited);
+    EXPECT_EQ(RunIniEdit(options, LogAt(options.Verbose), Bak(), dir_.File("SETUP.CMD")), IniEditResult::kEdited);
     EXPECT_EQ(dir_.Read("WIN.bak"), new_ini_);
     EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.bak"}));
   }
@@ -404,7 +404,7 @@ TEST_F(RewriteTest, NoCommandsTouchNothing) {
     ::unlink(dir_.File("SETUP.CMD").c_str());
     if (c.write_cmd) dir_.Write("SETUP.CMD", c.cmd);
     platform_.console.err.clear();
-    EXPECT_EQ(RunIniEdit(Verbosity(3), Ini(), dir_.File("SETUP.CMD")), c.result);
+    EXPECT_EQ(RunIniEdit(Verbosity(3), LogAt(3), Ini(), dir_.File("SETUP.CMD")), c.result);
     EXPECT_EQ(dir_.Read("WIN.INI"), odd_bytes);
     EXPECT_EQ(dir_.Read("WIN.bak"), "an older backup");
     std::string tail = "CMD-Scan  : No commands found to excecute\n";
@@ -419,7 +419,7 @@ TEST_F(RewriteTest, AnInternalErrorLeavesTheIniFileAsItWas) {
   dir_.Write("SETUP.CMD", "@[s]\n+[s]k=2\n");
   int status = -1;
   try {
-    RunIniEdit(RunOptions(), Ini(), dir_.File("SETUP.CMD"));
+    RunIniEdit(RunOptions(), LogAt(0), Ini(), dir_.File("SETUP.CMD"));
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
@@ -560,7 +560,7 @@ TEST_F(RewriteTest, AWriteFailureKeepsTheOldContentAndTheBackup) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit = {16384, 16384};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    IniEditResult result = RunIniEdit(Verbosity(1), Ini(), dir_.File("SETUP.CMD"));
+    IniEditResult result = RunIniEdit(Verbosity(1), LogAt(1), Ini(), dir_.File("SETUP.CMD"));
     std::string report = (result == IniEditResult::kFailed ? "failed\n" : "not failed\n") + platform_.console.err;
     ssize_t ignored = ::write(pipe_fds[1], report.data(), report.size());
     (void)ignored;
@@ -592,7 +592,7 @@ TEST_F(RewriteTest, ARunWaitsWhileAnotherRewritesInTheSameFolder) {
     ::close(go[1]);
     char c;
     if (::read(go[0], &c, 1) != 1) ::_exit(2);
-    IniEditResult result = RunIniEdit(RunOptions(), Ini(), dir_.File("SETUP.CMD"));
+    IniEditResult result = RunIniEdit(RunOptions(), LogAt(0), Ini(), dir_.File("SETUP.CMD"));
     ::_exit(result == IniEditResult::kEdited ? 0 : 1);
   }
   ::close(go[0]);

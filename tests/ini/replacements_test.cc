@@ -8,6 +8,7 @@
 #include "src/ini/cmd_parser.h"
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 #include "tests/testing/ini_edit.h"
 
 namespace prask {
@@ -18,7 +19,7 @@ class ReplacePassTest : public ::testing::Test {
   // Stores the r and R lines of `lines` afresh, in CMD file order.
   void StoreReplaces(const std::vector<std::string>& lines) {
     commands_ = CommandSet();
-    for (const std::string& line : lines) ParseCmdLine(RunOptions(), line, &commands_);
+    for (const std::string& line : lines) ParseCmdLine(LogAt(0), line, &commands_);
   }
 
   CommandSet commands_;
@@ -71,7 +72,7 @@ TEST_F(ReplacePassTest, ReplaceLineAppliesTheReplacementsInScope) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StoreReplaces(c.commands);
-    EXPECT_EQ(ReplaceLine(RunOptions(), commands_.ReplaceList, c.line, c.section), c.result);
+    EXPECT_EQ(ReplaceLine(LogAt(0), commands_.ReplaceList, c.line, c.section), c.result);
   }
 }
 
@@ -97,7 +98,7 @@ TEST_F(ReplacePassTest, ReplaceLineTracesEveryChangedLine) {
     platform_.console.err.clear();
     RunOptions options;
     options.Verbose = c.verbose;
-    ReplaceLine(options, commands_.ReplaceList, c.line, "[A]");
+    ReplaceLine(LogAt(options.Verbose), commands_.ReplaceList, c.line, "[A]");
     EXPECT_EQ(platform_.console.err, c.err);
   }
 }
@@ -110,7 +111,7 @@ TEST_F(ReplacePassTest, ReplaceLineHandlesLongLinesWithManyOccurrences) {
     expected += "Arial,";
   }
   StoreReplaces({"r[]Helv=Arial"});
-  EXPECT_EQ(ReplaceLine(RunOptions(), commands_.ReplaceList, line, "[A]"), expected);
+  EXPECT_EQ(ReplaceLine(LogAt(0), commands_.ReplaceList, line, "[A]"), expected);
 }
 
 TEST_F(ReplacePassTest, EditsWithReplacements) {

@@ -18,6 +18,7 @@
 #include "src/ini/command_store.h"
 #include "src/base/exit.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 #include "tests/testing/ini_edit.h"
 
 namespace prask {
@@ -172,7 +173,7 @@ class CommandIndexTest : public ::testing::Test {
   PassResult Run(SearchKind kind, const EditCase& edit, const RunOptions& options) {
     platform_.env.entries().clear();
     CommandSet commands;
-    for (const std::string& line : edit.cmd) ParseCmdLine(options, line, &commands);
+    for (const std::string& line : edit.cmd) ParseCmdLine(LogAt(options.Verbose), line, &commands);
     std::unique_ptr<CommandSearch> search = MakeCommandSearch(kind, std::move(commands));
     platform_.console.err.clear();
     std::unique_ptr<LineReader> reader;
@@ -180,7 +181,7 @@ class CommandIndexTest : public ::testing::Test {
     StringOutput out;
     PassResult result;
     try {
-      IniPass(options, *search, reader.get(), out);
+      IniPass(LogAt(options.Verbose), *search, reader.get(), out);
     } catch (const ProgramEnd& end) {
       result.end_status = end.status;
     }

@@ -16,6 +16,7 @@
 #include "src/ini/search.h"
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PRASK_OWN_ALLOCATOR 1
@@ -75,7 +76,7 @@ size_t PeakDuringPass(const std::string& ini, size_t* written) {
   CommandSet commands;
   for (const char* command : {"+[App 1]Window=1 1 1 1", "-[App 2]path", "![App 3]Font=Arial", "r[]Helv=Tms",
                               ">[App 4]drivers=,d", "#[App 5]long", "&[App 6]k=v", "R[App 7]APP=Prog"}) {
-    ParseCmdLine(options, command, &commands);
+    ParseCmdLine(LogAt(options.Verbose), command, &commands);
   }
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(options.Verbose), std::move(commands));
   size_t offset = 0;
@@ -88,7 +89,7 @@ size_t PeakDuringPass(const std::string& ini, size_t* written) {
     return static_cast<long>(n);
   });
   CountingOutput out;
-  IniPass(options, *search, reader.get(), out);
+  IniPass(LogAt(options.Verbose), *search, reader.get(), out);
   *written = out.bytes;
   return peak;
 }

@@ -6,6 +6,7 @@
 
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 #include "tests/testing/ini_edit.h"
 
 namespace prask {
@@ -102,7 +103,7 @@ TEST_F(ValueListsTest, MergeKeyAppendsUnlessTheElementIsThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with " + c.value);
     CmdNode node = Command(CmdKind::MergeKey, "drivers", c.value);
-    EXPECT_EQ(MergeKeyAction(RunOptions(), &node, c.line, c.act_val), c.written);
+    EXPECT_EQ(MergeKeyAction(LogAt(0), &node, c.line, c.act_val), c.written);
     EXPECT_TRUE(node.Done);
   }
 }
@@ -131,7 +132,7 @@ TEST_F(ValueListsTest, MergeFKeyPutsTheValueInFront) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with " + c.value);
     CmdNode node = Command(CmdKind::MergeFKey, c.key, c.value);
-    EXPECT_EQ(MergeFKeyAction(RunOptions(), &node, c.line, c.act_val), c.written);
+    EXPECT_EQ(MergeFKeyAction(LogAt(0), &node, c.line, c.act_val), c.written);
     EXPECT_TRUE(node.Done);
   }
 }
@@ -174,7 +175,7 @@ TEST_F(ValueListsTest, StripKeyRemovesTheFirstOccurrenceAndOneSeparator) {
     SCOPED_TRACE(std::string(c.act_val) + " without " + c.value);
     CmdNode node = Command(CmdKind::StripKey, "drivers", c.value);
     const std::string line = std::string("Drivers=") + c.act_val;
-    EXPECT_EQ(StripKeyAction(RunOptions(), &node, line, c.act_val), c.written);
+    EXPECT_EQ(StripKeyAction(LogAt(0), &node, line, c.act_val), c.written);
     EXPECT_FALSE(node.Done);
   }
 }
@@ -196,9 +197,9 @@ TEST_F(ValueListsTest, EachActionTracesTheLineAtLevelNine) {
       RunOptions options;
       options.Verbose = verbose;
       CmdNode node = Command(c.kind, "drivers", "x");
-      if (c.kind == CmdKind::MergeKey) MergeKeyAction(options, &node, "drivers=x", "x");
-      if (c.kind == CmdKind::MergeFKey) MergeFKeyAction(options, &node, "drivers=x", "x");
-      if (c.kind == CmdKind::StripKey) StripKeyAction(options, &node, "drivers=x", "x");
+      if (c.kind == CmdKind::MergeKey) MergeKeyAction(LogAt(options.Verbose), &node, "drivers=x", "x");
+      if (c.kind == CmdKind::MergeFKey) MergeFKeyAction(LogAt(options.Verbose), &node, "drivers=x", "x");
+      if (c.kind == CmdKind::StripKey) StripKeyAction(LogAt(options.Verbose), &node, "drivers=x", "x");
       EXPECT_EQ(platform_.console.err, verbose == 9 ? c.err : "");
     }
   }

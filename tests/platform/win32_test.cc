@@ -12,6 +12,7 @@
 #include "platform/win32.h"
 #include "src/conditions/membership.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 namespace {
@@ -302,14 +303,14 @@ TEST(Win32Membership, TheGroupsOfTheProcessToken) {
   ScopedPlatform native_nw(with_nw);
   RunOptions options;
   options.Verbose = 0;
-  EXPECT_FALSE(GetLoginName(options).empty());
-  for (const std::string& name : names) EXPECT_TRUE(IsGroupMember(options, name)) << name;
-  for (const std::string& name : qualified) EXPECT_TRUE(IsGroupMember(options, name)) << name;
+  EXPECT_FALSE(GetLoginName(LogAt(options.Verbose)).empty());
+  for (const std::string& name : names) EXPECT_TRUE(IsGroupMember(LogAt(options.Verbose), name)) << name;
+  for (const std::string& name : qualified) EXPECT_TRUE(IsGroupMember(LogAt(options.Verbose), name)) << name;
   std::string lower = names.front();
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_TRUE(IsGroupMember(options, lower));
-  EXPECT_FALSE(IsGroupMember(options, "PRASK NO SUCH GROUP"));
-  EXPECT_FALSE(IsGroupMember(options, "NO SUCH DOMAIN\\" + names.front()));
+  EXPECT_TRUE(IsGroupMember(LogAt(options.Verbose), lower));
+  EXPECT_FALSE(IsGroupMember(LogAt(options.Verbose), "PRASK NO SUCH GROUP"));
+  EXPECT_FALSE(IsGroupMember(LogAt(options.Verbose), "NO SUCH DOMAIN\\" + names.front()));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "src/progman/grp_to_gri.h"
 #include "src/progman/grp_format.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 #include "tests/testing/grp_builder.h"
 #include "tests/testing/grp_raw_reader.h"
 
@@ -133,8 +134,8 @@ TEST_F(CorpusTest, EveryRealGroupSurvivesDecompileAndRecompile) {
       const std::string original = ReadFileBytes(std::string(kCorpusDir) + "/" + name);
       dir_.Write("X.GRP", original);
       platform_.clock.text = "Sat Jan 14 09:05:30 1995";
-      ASSERT_TRUE(DecompileGrp(options, grp, dir_.File("A.GRI")));
-      ASSERT_TRUE(CompileGri(options, grp, dir_.File("A.GRI")));
+      ASSERT_TRUE(DecompileGrp(options, LogAt(options.Verbose), grp, dir_.File("A.GRI")));
+      ASSERT_TRUE(CompileGri(options, LogAt(options.Verbose), grp, dir_.File("A.GRI")));
       EXPECT_EQ(platform_.console.out, "");
 
       const std::string recompiled = dir_.Read("X.GRP");
@@ -142,14 +143,14 @@ TEST_F(CorpusTest, EveryRealGroupSurvivesDecompileAndRecompile) {
       ExpectSameGroup(original, recompiled);
       ExpectSameIcons(original, recompiled, &icons);
 
-      ASSERT_TRUE(CompileGri(options, dir_.File("NEW.GRP"), dir_.File("A.GRI")));
+      ASSERT_TRUE(CompileGri(options, LogAt(options.Verbose), dir_.File("NEW.GRP"), dir_.File("A.GRI")));
       const std::string fresh = dir_.Read("NEW.GRP");
       ExpectSameGroup(original, fresh);
       ExpectNoIcons(fresh);
       ::unlink(dir_.File("NEW.GRP").c_str());
 
       platform_.clock.text = "Mon Feb  6 23:59:59 2023";
-      ASSERT_TRUE(DecompileGrp(options, grp, dir_.File("B.GRI")));
+      ASSERT_TRUE(DecompileGrp(options, LogAt(options.Verbose), grp, dir_.File("B.GRI")));
       std::vector<std::string> first = SplitTextLines(dir_.Read("A.GRI"));
       std::vector<std::string> second = SplitTextLines(dir_.Read("B.GRI"));
       ASSERT_EQ(first.size(), second.size());

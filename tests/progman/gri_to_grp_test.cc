@@ -15,6 +15,7 @@
 #include "src/progman/grp_format.h"
 #include "src/base/exit.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 #include "tests/testing/grp_builder.h"
 #include "tests/testing/grp_faulty_fs.h"
 #include "tests/testing/grp_raw_reader.h"
@@ -786,8 +787,8 @@ TEST_F(CompileTest, RoundTripThroughTheGroupFileGivesTheSameText) {
     std::string grp = dir_.File("G.GRP");
     std::string text = WithGrpAndCrLf(row.text, grp);
     dir_.Write("IN.GRI", text);
-    ASSERT_TRUE(CompileGri(options_, grp, dir_.File("IN.GRI")));
-    ASSERT_TRUE(DecompileGrp(options_, grp, dir_.File("OUT.GRI")));
+    ASSERT_TRUE(CompileGri(options_, LogAt(options_.Verbose), grp, dir_.File("IN.GRI")));
+    ASSERT_TRUE(DecompileGrp(options_, LogAt(options_.Verbose), grp, dir_.File("OUT.GRI")));
     EXPECT_EQ(dir_.Read("OUT.GRI"), text);
     EXPECT_EQ(platform_.console.out, "");
   }
@@ -797,7 +798,7 @@ TEST_F(CompileTest, WritesTheImageAndPrintsTheTextMessages) {
   const std::string text = "[Group Info]\r\nDisplay=SW_BOGUS\r\nColor=1\r\n[Item]\r\nCommand=A.EXE\r\nSize=3\r\n";
   dir_.Write("G.GRI", text);
   dir_.Write("G.GRP", "PMCC old group file");
-  EXPECT_TRUE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  EXPECT_TRUE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   EXPECT_EQ(platform_.console.out,
             "Invalid Display=<SW_BOGUS> in header\nInvalid key found in header <Color>\n"
             "Invalid key found in Icon <Size>\n");
@@ -835,7 +836,7 @@ TEST_F(CompileTest, RefusesWhatWouldDestroyAFile) {
     dir.Write("G.GRI", row.gri);
     if (row.grp) dir.Write("G.GRP", *row.grp);
     options_.Overwrite = row.overwrite;
-    EXPECT_EQ(CompileGri(options_, dir.File("G.GRP"), dir.File("G.GRI")), row.written);
+    EXPECT_EQ(CompileGri(options_, LogAt(options_.Verbose), dir.File("G.GRP"), dir.File("G.GRI")), row.written);
     EXPECT_EQ(platform_.console.out, ReplaceAll(ReplaceAll(row.out, "%G", dir.File("G.GRP")), "%I", dir.File("G.GRI")));
     if (row.written) {
       EXPECT_EQ(dir.Read("G.GRP").substr(0, 4), "PMCC");
@@ -851,13 +852,13 @@ TEST_F(CompileTest, RefusesWhatWouldDestroyAFile) {
 TEST_F(CompileTest, AnIdenticalImageIsNotWritten) {
   const std::string text = "[Group Info]\r\nPRGName=Main\r\n[Item]\r\nCommand=A.EXE\r\n";
   dir_.Write("G.GRI", text);
-  ASSERT_TRUE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  ASSERT_TRUE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   struct stat before;
   ASSERT_EQ(::stat(dir_.File("G.GRP").c_str(), &before), 0);
   options_.Verbose = 5;
   options_.Backup = 1;
   platform_.console.err.clear();
-  EXPECT_TRUE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  EXPECT_TRUE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   struct stat after;
   ASSERT_EQ(::stat(dir_.File("G.GRP").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino) << "the group file was replaced";
@@ -869,17 +870,17 @@ TEST_F(CompileTest, AnIdenticalImageIsNotWritten) {
 TEST_F(CompileTest, ProgressAtVerbosityFive) {
   dir_.Write("G.GRI", "[Group Info]\n");
   options_.Verbose = 5;
-  EXPECT_TRUE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  EXPECT_TRUE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   EXPECT_EQ(platform_.console.err, "GRP-CO-GRP: " + dir_.File("G.GRP") + "\nGRP-CO-GRI: " + dir_.File("G.GRI") + "\n");
   platform_.console.err.clear();
   options_.Verbose = 4;
-  EXPECT_TRUE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  EXPECT_TRUE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   EXPECT_EQ(platform_.console.err, "");
 }
 
 TEST_F(CompileTest, MissingGriFileWritesNothing) {
   options_.Backup = 1;
-  EXPECT_FALSE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("none.GRI")));
+  EXPECT_FALSE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("none.GRI")));
   EXPECT_EQ(platform_.console.out, "Can't open GRI-File\n");
   EXPECT_TRUE(DirNames().empty());
 }
@@ -889,7 +890,7 @@ TEST_F(CompileTest, GroupFileThatCannotBeCreatedEndsTheProgram) {
   std::string grp = dir_.File("missing/G.GRP");
   int status = -1;
   try {
-    CompileGri(options_, grp, dir_.File("G.GRI"));
+    CompileGri(options_, LogAt(options_.Verbose), grp, dir_.File("G.GRI"));
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
@@ -912,7 +913,7 @@ TEST_F(CompileTest, FailedWriteKeepsTheOldFile) {
     dir_.Write("G.GRI", "[Group Info]\n[Item]\n");
     dir_.Write("G.GRP", "PMCC old group file");
     options_.Verbose = 1;
-    EXPECT_FALSE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+    EXPECT_FALSE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
     EXPECT_EQ(platform_.console.err,
               "Write file failed: " + dir_.File("G.GRP") + "\nProblem: No space left on device\n");
     EXPECT_EQ(platform_.console.out, "");
@@ -927,7 +928,7 @@ TEST_F(CompileTest, TooLargeGroupIsNotWrittenAndNoBackupIsMade) {
   dir_.Write("G.GRI", text);
   dir_.Write("G.GRP", "PMCC old group file");
   options_.Backup = 1;
-  EXPECT_FALSE(CompileGri(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  EXPECT_FALSE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   EXPECT_EQ(platform_.console.out, "GRP file too large, not written <" + dir_.File("G.GRP") + ">\n");
   EXPECT_EQ(dir_.Read("G.GRP"), "PMCC old group file");
   EXPECT_EQ(DirNames(), (std::vector<std::string>{"G.GRI", "G.GRP"}));
@@ -961,7 +962,7 @@ TEST_F(CompileTest, BackupKeepsTheOldGroupFileUnderItsBName) {
     if (row.old_grp) dir.Write(row.grp, *row.old_grp);
     if (row.old_backup) dir.Write("G.GRb", *row.old_backup);
     options_.Backup = row.backup;
-    EXPECT_TRUE(CompileGri(options_, dir.File(row.grp), dir.File("G.GRI")));
+    EXPECT_TRUE(CompileGri(options_, LogAt(options_.Verbose), dir.File(row.grp), dir.File("G.GRI")));
     EXPECT_EQ(dir.Read(row.grp), ImageOf(text));
     if (std::string(row.grp) != "G.GRb") {
       EXPECT_EQ(dir.Exists("G.GRb"), row.want_backup.has_value());
@@ -990,9 +991,9 @@ class GriRoundTripTest : public ::testing::Test {
   void ExpectStable(const std::string& gri, int swap) {
     options_.SwapHeader = swap;
     dir_.Write("A.GRI", gri);
-    ASSERT_TRUE(CompileGri(options_, dir_.File("A.GRP"), dir_.File("A.GRI")));
-    ASSERT_TRUE(DecompileGrp(options_, dir_.File("A.GRP"), dir_.File("B.GRI")));
-    ASSERT_TRUE(CompileGri(options_, dir_.File("B.GRP"), dir_.File("B.GRI")));
+    ASSERT_TRUE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("A.GRP"), dir_.File("A.GRI")));
+    ASSERT_TRUE(DecompileGrp(options_, LogAt(options_.Verbose), dir_.File("A.GRP"), dir_.File("B.GRI")));
+    ASSERT_TRUE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("B.GRP"), dir_.File("B.GRI")));
     EXPECT_EQ(dir_.Read("B.GRP"), dir_.Read("A.GRP"));
   }
 

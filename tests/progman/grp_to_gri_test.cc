@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 #include "tests/testing/grp_builder.h"
 #include "tests/testing/grp_faulty_fs.h"
 
@@ -517,7 +518,7 @@ TEST_F(DecompileTest, WritesTheGriFileWithCrLfLineEnds) {
   std::string grp = dir_.File("GROUP.GRP");
   dir_.Write("GROUP.GRP", BuildGrp(SampleSpec()));
   dir_.Write("GROUP.GRI", "old content that must go\r\n");
-  EXPECT_TRUE(DecompileGrp(options_, grp, dir_.File("GROUP.GRI")));
+  EXPECT_TRUE(DecompileGrp(options_, LogAt(options_.Verbose), grp, dir_.File("GROUP.GRI")));
   EXPECT_EQ(dir_.Read("GROUP.GRI"), SampleGri(grp, "\r\n"));
   EXPECT_EQ(platform_.console.out, "");
   EXPECT_EQ(platform_.console.err, "");
@@ -543,13 +544,13 @@ TEST_F(DecompileTest, UnreadableInputLeavesTheGriFileAlone) {
     std::string grp = dir_.File(std::string(row.name) + ".GRP");
     if (row.bytes) dir_.Write(std::string(row.name) + ".GRP", *row.bytes);
     dir_.Write("OUT.GRI", "old");
-    EXPECT_FALSE(DecompileGrp(options_, grp, dir_.File("OUT.GRI")));
+    EXPECT_FALSE(DecompileGrp(options_, LogAt(options_.Verbose), grp, dir_.File("OUT.GRI")));
     std::string expected = row.out;
     if (expected.find('@') != std::string::npos) expected.replace(expected.find('@'), 1, grp);
     EXPECT_EQ(platform_.console.out, expected);
     EXPECT_EQ(dir_.Read("OUT.GRI"), "old");
     // No GRI file is made either.
-    EXPECT_FALSE(DecompileGrp(options_, grp, dir_.File("NEW.GRI")));
+    EXPECT_FALSE(DecompileGrp(options_, LogAt(options_.Verbose), grp, dir_.File("NEW.GRI")));
     EXPECT_FALSE(dir_.Exists("NEW.GRI"));
   }
 }
@@ -558,7 +559,7 @@ TEST_F(DecompileTest, UnreadableItemIsReportedAndTheOthersWritten) {
   std::string image = BuildGrp(SampleSpec());
   SetLeWord(&image, 34, 0xFFFE);  // slot 0 lies outside the file
   dir_.Write("G.GRP", image);
-  EXPECT_FALSE(DecompileGrp(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  EXPECT_FALSE(DecompileGrp(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   EXPECT_EQ(platform_.console.out, "Can't read PRG Item Nr. 0\n");
   std::string gri = dir_.Read("G.GRI");
   EXPECT_EQ(gri.find("[Notepad]"), std::string::npos);
@@ -569,12 +570,12 @@ TEST_F(DecompileTest, GriFileThatCannotBeCreated) {
   dir_.Write("G.GRP", BuildGrp(SampleSpec()));
   std::string gri = dir_.File("missing/G.GRI");
   options_.Verbose = 1;
-  EXPECT_FALSE(DecompileGrp(options_, dir_.File("G.GRP"), gri));
+  EXPECT_FALSE(DecompileGrp(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), gri));
   EXPECT_EQ(platform_.console.err, "GRP-DC    : Can't create outputfile :" + gri + "\n");
   EXPECT_EQ(platform_.console.out, "");
   // Without the input the output failure is still the one reported.
   platform_.console.err.clear();
-  EXPECT_FALSE(DecompileGrp(options_, dir_.File("none.GRP"), gri));
+  EXPECT_FALSE(DecompileGrp(options_, LogAt(options_.Verbose), dir_.File("none.GRP"), gri));
   EXPECT_EQ(platform_.console.err, "GRP-DC    : Can't create outputfile :" + gri + "\n");
   EXPECT_EQ(platform_.console.out, "");
 }
@@ -584,7 +585,7 @@ TEST_F(DecompileTest, FailedGriWriteIsReported) {
   fs.fail_writes = true;
   dir_.Write("G.GRP", BuildGrp(SampleSpec()));
   options_.Verbose = 1;
-  EXPECT_FALSE(DecompileGrp(options_, dir_.File("G.GRP"), dir_.File("G.GRI")));
+  EXPECT_FALSE(DecompileGrp(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   EXPECT_EQ(platform_.console.err, "Write file failed: " + dir_.File("G.GRI") + "\nProblem: No space left on device\n");
   EXPECT_EQ(platform_.console.out, "");
 }
@@ -614,7 +615,7 @@ TEST_F(DecompileTest, ProgressAndCommandSplitAtVerbosityFive) {
     platform_.console.err.clear();
     options_.Verbose = row.verbose;
     options_.SwapHeader = row.swap;
-    EXPECT_TRUE(DecompileGrp(options_, grp, gri));
+    EXPECT_TRUE(DecompileGrp(options_, LogAt(options_.Verbose), grp, gri));
     EXPECT_EQ(platform_.console.err, row.err);
   }
 }

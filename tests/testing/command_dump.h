@@ -10,6 +10,7 @@
 
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
+#include "tests/testing/options.h"
 
 namespace prask {
 
@@ -63,9 +64,7 @@ template <typename DumpFn>
 inline std::string Capture(FakeConsole& console, const CommandSet& commands, DumpFn dump) {
   std::string saved = console.err;
   console.err.clear();
-  RunOptions options;
-  options.Verbose = 9;
-  dump(options, commands);
+  dump(LogAt(9), commands);
   std::string dumped = console.err;
   console.err = saved;
   return dumped;

@@ -71,12 +71,8 @@ TestPlatform::TestPlatform() {
   p.console = &console;
   p.clock = &clock;
   scoped_ = new ScopedPlatform(p);
-  ResetLog();
 }
 
-TestPlatform::~TestPlatform() {
-  ResetLog();
-  delete scoped_;
-}
+TestPlatform::~TestPlatform() { delete scoped_; }
 
 }  // namespace prask

@@ -51,7 +51,8 @@ EditOutcome Edit(const std::string* ini_text, const std::string& cmd_text, const
   size_t messages_start = console->err.size();
   {
     ScopedChdir in_dir(dir.path());
-    RunIniEdit(options, kEditIniName, kEditCmdName);
+    LogSink sink;
+    RunIniEdit(options, Logger(sink, options.Verbose), kEditIniName, kEditCmdName);
   }
   EditOutcome outcome;
   outcome.ini_exists = dir.Exists(kEditIniName);
@@ -88,16 +89,18 @@ Status StringOutput::Write(std::string_view bytes) {
 }
 
 std::string PassIni(const std::string* ini_text, const std::string& cmd_text, const RunOptions& options) {
+  LogSink sink;
+  const Logger log(sink, options.Verbose);
   CommandSet commands;
   for (const std::string& line : SplitTextLines(cmd_text)) {
     if (line.empty() || line[0] == ';') continue;
-    ParseCmdLine(options, line, &commands);
+    ParseCmdLine(log, line, &commands);
   }
   std::unique_ptr<LineReader> reader;
   if (ini_text != nullptr) reader = MakeStringLineReader(*ini_text);
   StringOutput out;
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(options.Verbose), std::move(commands));
-  IniPass(options, *search, reader.get(), out);
+  IniPass(log, *search, reader.get(), out);
   return out.data;
 }
 
