@@ -153,14 +153,14 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (HasArgument(args, kVersionOption)) {
     Sys().console->Out(BannerLine() + "\n");
     Sys().console->FlushOut();
-    return 0;
+    return kExitDone;
   }
   if (HasArgument(args, kHelpOption)) {
     ShowUsage();
-    return 0;
+    return kExitDone;
   }
   LogSink sink;
-  int status = 0;
+  int status = kExitDone;
   try {
     RunOptions options;
     FileNames names;
@@ -176,10 +176,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
         ShowUsageHint();
         status = kExitNotDone;
       } else {
-        status = RunPreviewed(options, [&] {
+        status = RunPreviewed(options, [&]() -> int {
           // A run that ends early still shows what it changed so far.
           try {
-            return RunMode(options, Logger(sink, options.Verbose), names, /*open_icm_files=*/0) ? 0 : kExitNotDone;
+            return RunMode(options, Logger(sink, options.Verbose), names, /*open_icm_files=*/0) ? kExitDone
+                                                                                                : kExitNotDone;
           } catch (const ProgramEnd& end) {
             return end.status;
           }
@@ -192,7 +193,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     // Unwinding has discarded any unfinished replacement; the files stand
     // as they were.
     Sys().console->Err(kOutOfMemory);
-    status = 1;
+    status = kExitOutOfMemory;
   }
   Sys().console->FlushOut();
   sink.Close();

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/platform.h"
+#include "src/base/exit.h"
 #include "src/base/log.h"
 #include "src/ini/lookup.h"
 
@@ -14,9 +15,6 @@ constexpr const char kGetUsage[] = "usage: prask --get FILE.INI [section]key\n";
 constexpr const char kCantRead[] = "Can't read INI-File: ";
 constexpr const char kProblem[] = "Problem: ";
 
-constexpr int kFound = 0;
-constexpr int kNotFound = 5;
-constexpr int kFailed = 3;
 
 }  // namespace
 
@@ -24,7 +22,7 @@ int RunGet(const Logger& log, int name_count, const std::string& ini, const std:
   KeyName name;
   if (name_count != 2 || !ParseKeyName(key_text, &name)) {
     Sys().console->Err(kGetUsage);
-    return kFailed;
+    return kExitNotDone;
   }
   std::unique_ptr<LineReader> reader;
   Status status = Sys().fs->OpenLines(ini, &reader);
@@ -33,14 +31,14 @@ int RunGet(const Logger& log, int name_count, const std::string& ini, const std:
   if (!status.ok) {
     log.Msg(1, kCantRead, ini);
     log.Msg(1, kProblem, status.error);
-    return kFailed;
+    return kExitNotDone;
   }
-  if (!value) return kNotFound;
+  if (!value) return kExitNotFound;
   Console& console = *Sys().console;
   console.Out(*value);
   console.Out("\n");
   console.FlushOut();
-  return kFound;
+  return kExitDone;
 }
 
 }  // namespace prask

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "src/base/exit.h"
 #include "src/base/line_diff.h"
 #include "src/progman/grp_format.h"
 #include "src/progman/grp_to_gri.h"
@@ -14,7 +15,6 @@ constexpr const char kWouldChange[] = "would change: ";
 constexpr const char kNoFile[] = "/dev/null";
 constexpr const char kBinaryDiffer[] = "Binary files ";
 
-constexpr int kSomeFileWouldChange = 5;
 
 bool IsGroupFile(const std::optional<std::string>& data) { return data && HasGrpIdentifier(*data); }
 
@@ -71,7 +71,7 @@ int RunPreviewed(const RunOptions& options, const std::function<int()>& run) {
     if (options.Diff != 0) WriteChangeDiff(change, [&](std::string_view piece) { console.Out(piece); });
   }
   console.FlushOut();
-  if (options.Check != 0 && status == 0 && changed) return kSomeFileWouldChange;
+  if (options.Check != 0 && status == 0 && changed) return kExitWouldChange;
   return status;
 }
 

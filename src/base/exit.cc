@@ -2,6 +2,6 @@
 
 namespace prask {
 
-void EndProgram(int status) { throw ProgramEnd{status}; }
+void EndProgram(ExitStatus status) { throw ProgramEnd{status}; }
 
 }  // namespace prask

@@ -40,7 +40,7 @@ std::string Hex4(NwCode code) { return Formatted("%04x", code); }
 // The name in a name buffer, which the client may have left without its NUL.
 std::string NameIn(const char* buffer) { return std::string(buffer, strnlen(buffer, kNwNameSize)); }
 
-[[noreturn]] void ConnectionLost() { EndProgram(1); }
+[[noreturn]] void ConnectionLost() { EndProgram(kExitNoLogin); }
 
 // A segment that is not a set of IDs goes to standard output as hex.
 void PrintSegment(const uint8_t* segment) {

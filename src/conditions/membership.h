@@ -9,7 +9,7 @@ namespace prask {
 
 // The login name of the user on the default connection of the client layer
 // (Sys().nw). When the layer cannot be reached the failure is reported and
-// the program ends with status 1 (EndProgram).
+// the program ends with kExitNoLogin (EndProgram).
 std::string GetLoginName(const Logger& log);
 
 // True when the login user is listed directly in the member set of a group

@@ -24,7 +24,6 @@ constexpr const char* kEnvSet = "Envvar set ok :";
 constexpr const char* kEnvNotSet = "Envvar NOT set:";
 constexpr const char* kInternalError = "Internal error:";
 constexpr const char* kInternalErrorText = "4";
-constexpr int kInternalErrorStatus = 4;
 
 void DeleteLine(const Logger& log, OutputFile&, CmdNode&, const KeyLineParts&, const std::string& line, NumberKeeper&) {
   log.Msg(9, kDeletingTrace, line);
@@ -91,7 +90,7 @@ void ChangeValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLin
 [[noreturn]] void InternalError(const Logger& log, OutputFile&, CmdNode&, const KeyLineParts&, const std::string&,
                                 NumberKeeper&) {
   log.Msg(0, kInternalError, kInternalErrorText);
-  EndProgram(kInternalErrorStatus);
+  EndProgram(kExitInternalError);
 }
 
 constexpr PartRule kAny = PartRule::kAny;

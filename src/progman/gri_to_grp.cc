@@ -48,8 +48,6 @@ constexpr char kNotGroupHead[] = "Not a group file, not replaced <";
 constexpr char kUnchanged[] = "GRP file unchanged: ";
 constexpr char kProblem[] = "Problem: ";
 
-constexpr int kExitNoMemory = 1;
-constexpr int kExitCantCreate = 2;
 
 // The window a group gets when the GRI text gives it no size: room for a
 // row of up to eight icons, one more row for every further eight.
@@ -376,11 +374,11 @@ bool CompileGri(const RunOptions& options, const Logger& log, const std::string&
   }
   if (read_status == GriReadStatus::kNoMemoryForItem) {
     console.Out(kNoMemoryForItem);
-    EndProgram(kExitNoMemory);
+    EndProgram(kExitOutOfMemory);
   }
   if (read_status == GriReadStatus::kNoMemoryForValue) {
     console.Out(kNoMemoryForValue);
-    EndProgram(kExitNoMemory);
+    EndProgram(kExitOutOfMemory);
   }
 
   // The file being replaced lends its icon images; one that cannot be read
@@ -405,7 +403,7 @@ bool CompileGri(const RunOptions& options, const Logger& log, const std::string&
   switch (BuildGrpImage(group, &image, replaced)) {
     case GrpBuildStatus::kNoMemory:
       console.Out(kNoMemoryForImage);
-      EndProgram(kExitNoMemory);
+      EndProgram(kExitOutOfMemory);
     case GrpBuildStatus::kTooLarge:
       console.Out(kTooLargeHead + grp + kNameTail);
       return false;
