@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Verbose = 9;
   Compile(run, options);
   options.Verbose = 5;
-  options.SwapHeader = 1;
-  options.Backup = 1;
+  options.SwapHeader = true;
+  options.Backup = true;
   Compile(run, options);
   return 0;
 }

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<std::string> new_grp = prask::fuzz::CheckedCompile(run, options, kGrp, kGri);
   if (!new_grp) return 0;
   CheckWritten(old_grp.value_or(std::string()), *new_grp);
-  options.Backup = 0;
+  options.Backup = false;
   try {
     if (!prask::CompileGri(options, prask::Logger(run.sink(), options.Verbose), kGrp, kGri))
       Fail("the compiler refused a group it wrote before");

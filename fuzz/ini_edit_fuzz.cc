@@ -91,7 +91,7 @@ PassOutcome Pass(prask::fuzz::FuzzRun& run, const prask::RunOptions& options, pr
   // not bring them up to date.
   if (outcome.end_status < 0) {
     for (const prask::CmdNode& node : search->commands().CommandList)
-      outcome.counts.emplace_back(node.Done, node.Number);
+      outcome.counts.emplace_back(node.Acted, node.Number);
   }
   outcome.env = run.env.entries();
   return outcome;
@@ -144,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (!ended && edited) {
     if (!new_ini) Fail("a finished INI edit left no INI file");
-    if (!had_ini && options.CreateIni == 0) Fail("a missing INI file was edited without /n");
-    if (had_ini && (options.Backup != 0 || options.CreateIni != 0)) {
+    if (!had_ini && !options.CreateIni) Fail("a missing INI file was edited without /n");
+    if (had_ini && (options.Backup || options.CreateIni)) {
       if (new_backup != old_ini) Fail("the backup does not hold the old INI file");
     } else if (had_ini) {
       // A file under the backup name that was there before is not the
@@ -163,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.env.entries() = old_env;
     const std::optional<prask::CommandSet> commands = prask::ReadCmdFile(options, kCmd);
     if (commands) {
-      const std::string* old_lines = had_ini && options.CreateIni == 0 ? &ini : nullptr;
+      const std::string* old_lines = had_ini && !options.CreateIni ? &ini : nullptr;
       const PassOutcome walked = Pass(run, options, prask::SearchKind::kPlainWalk, *commands, old_lines, old_env);
       const PassOutcome indexed = Pass(run, options, prask::SearchKind::kIndex, *commands, old_lines, old_env);
       if (!(walked == indexed)) Fail("the command index and the plain walk gave different passes");

@@ -49,12 +49,12 @@ bool HasArgument(const std::vector<std::string>& args, const char* wanted) {
 
 // Sets the flag of the long option `arg`; false when `arg` is none.
 bool ReadLongOption(const std::string& arg, RunOptions* options) {
-  int32_t* flag = arg == kGetOption     ? &options->Get
-                  : arg == kCheckOption ? &options->Check
-                  : arg == kDiffOption  ? &options->Diff
-                                        : nullptr;
+  bool* flag = arg == kGetOption     ? &options->Get
+               : arg == kCheckOption ? &options->Check
+               : arg == kDiffOption  ? &options->Diff
+                                     : nullptr;
   if (flag == nullptr) return false;
-  *flag = 1;
+  *flag = true;
   return true;
 }
 
@@ -75,10 +75,10 @@ void ReadOption(const std::string& arg, LogSink& sink, RunOptions* options) {
   }
   switch (UpperChar(arg[1])) {
     case '!':
-      options->NoBanner = 1;
+      options->NoBanner = true;
       break;
     case 'L': {
-      options->LogToFile = 1;
+      options->LogToFile = true;
       // Both messages are tested against the verbosity read so far.
       if (arg.size() < 3 || arg[2] != '=') Logger(sink, options->Verbose).Msg(1, kLogNoEquals);
       std::string name = arg.size() > 3 ? arg.substr(3) : std::string();
@@ -98,8 +98,8 @@ void ReadOption(const std::string& arg, LogSink& sink, RunOptions* options) {
 }  // namespace
 
 void FileNames::Add(const std::string& name) {
-  if (FCount < 2) names[FCount] = name;
-  ++FCount;
+  if (count < 2) names[count] = name;
+  ++count;
 }
 
 void ReadArguments(const std::vector<std::string>& args, LogSink& sink, RunOptions* options, FileNames* names) {
@@ -111,35 +111,35 @@ void ReadArguments(const std::vector<std::string>& args, LogSink& sink, RunOptio
       names->Add(arg);
     }
   }
-  SettleIcmOrCompile(names->FCount, options);
+  SettleIcmOrCompile(names->count, options);
 }
 
 bool RunMode(const RunOptions& options, const Logger& log, const FileNames& names, int open_icm_files) {
   const std::string& first = names.names[0];
   const std::string& second = names.names[1];
-  if (options.IcmMode == 1) {
-    if (names.FCount == 1) return RunIcmFile(options, log, first, open_icm_files);
+  if (options.IcmMode) {
+    if (names.count == 1) return RunIcmFile(options, log, first, open_icm_files);
     log.Msg(1, kWrongIcm);
     return false;
   }
-  if (options.GrpCmdMode == 1) {
-    if (names.FCount == 2) return RunGrpCmd(options, log, first, second, /*traces=*/open_icm_files == 0);
+  if (options.GrpCmdMode) {
+    if (names.count == 2) return RunGrpCmd(options, log, first, second, /*traces=*/open_icm_files == 0);
     log.Msg(1, kWrongGrpCmd);
     return false;
   }
-  if (options.CompileMode == 1) {
+  if (options.CompileMode) {
     // A GRP edit of the same group file writes back what it read before;
     // a compile in its middle would be undone, so it waits its turn.
     std::unique_ptr<FileLock> lock;
     Sys().fs->LockForEdit(first, &lock);
     return CompileGri(options, log, first, second);
   }
-  if (options.DecompileMode == 1) {
-    if (names.FCount == 2) return DecompileGrp(options, log, first, second);
+  if (options.DecompileMode) {
+    if (names.count == 2) return DecompileGrp(options, log, first, second);
     log.Msg(1, kWrongDecompile);
     return false;
   }
-  if (names.FCount == 2) {
+  if (names.count == 2) {
     const IniEditResult result = RunIniEdit(options, log, first, second);
     return result == IniEditResult::kEdited || result == IniEditResult::kNoCommands;
   }
@@ -165,13 +165,13 @@ int RunCommandLine(const std::vector<std::string>& args) {
     RunOptions options;
     FileNames names;
     ReadArguments(args, sink, &options, &names);
-    if (options.Help == 1) {
+    if (options.Help) {
       ShowHelp();
-    } else if (options.Get == 1) {
+    } else if (options.Get) {
       // The value alone: no banner, so that it can be read into a variable.
-      status = RunGet(Logger(sink, options.Verbose), names.FCount, names.names[0], names.names[1]);
+      status = RunGet(Logger(sink, options.Verbose), names.count, names.names[0], names.names[1]);
     } else {
-      if (options.NoBanner == 0) ShowBanner();
+      if (!options.NoBanner) ShowBanner();
       if (args.empty()) {
         ShowUsageHint();
         status = kExitNotDone;

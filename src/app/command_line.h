@@ -12,10 +12,10 @@
 namespace prask {
 
 // The file names of one command line. Two are kept; a third is counted in
-// FCount but not stored, so every mode then sees a wrong number of names.
+// count but not stored, so every mode then sees a wrong number of names.
 struct FileNames {
   std::string names[2];
-  int FCount = 0;
+  int count = 0;
   void Add(const std::string& name);
 };
 

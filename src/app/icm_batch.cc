@@ -121,11 +121,11 @@ bool HandleIcmLine(const RunOptions& options, const Logger& log, BlockReader& bl
 
 bool RunIcmCommand(const RunOptions& options, const Logger& log, const std::string& line, int open_icm_files) {
   RunOptions line_options = options;
-  line_options.Help = 0;
-  line_options.IcmMode = 0;
-  line_options.CompileMode = 0;
-  line_options.DecompileMode = 0;
-  line_options.SwapHeader = 0;
+  line_options.Help = false;
+  line_options.IcmMode = false;
+  line_options.CompileMode = false;
+  line_options.DecompileMode = false;
+  line_options.SwapHeader = false;
   FileNames names;
 
   size_t pos = 0;
@@ -136,9 +136,9 @@ bool RunIcmCommand(const RunOptions& options, const Logger& log, const std::stri
       names.Add(word);
     }
   }
-  SettleIcmOrCompile(names.FCount, &line_options);
+  SettleIcmOrCompile(names.count, &line_options);
   const Logger line_log = log.At(line_options.Verbose);
-  if (line_options.Help == 1) {
+  if (line_options.Help) {
     line_log.Msg(3, kHelpFound, "");
     return true;
   }

@@ -15,7 +15,6 @@ constexpr const char kWouldChange[] = "would change: ";
 constexpr const char kNoFile[] = "/dev/null";
 constexpr const char kBinaryDiffer[] = "Binary files ";
 
-
 bool IsGroupFile(const std::optional<std::string>& data) { return data && HasGrpIdentifier(*data); }
 
 // The GRI text of a group file's content for comparing (LF line ends, as
@@ -52,10 +51,9 @@ void WriteChangeDiff(const FileChange& change, const std::function<void(std::str
 }
 
 int RunPreviewed(const RunOptions& options, const std::function<int()>& run) {
-  if (options.Check == 0 && options.Diff == 0) return run();
+  if (!options.Check && !options.Diff) return run();
   FileSystem& real = *Sys().fs;
-  std::unique_ptr<PreviewFileSystem> fs =
-      options.Check != 0 ? MakeOverlayFileSystem(real) : MakeRecordingFileSystem(real);
+  std::unique_ptr<PreviewFileSystem> fs = options.Check ? MakeOverlayFileSystem(real) : MakeRecordingFileSystem(real);
   int status;
   {
     Platform platform = Sys();
@@ -67,11 +65,11 @@ int RunPreviewed(const RunOptions& options, const std::function<int()>& run) {
   bool changed = false;
   for (const FileChange& change : fs->Changes()) {
     changed = true;
-    if (options.Check != 0) console.Out(kWouldChange + change.name + "\n");
-    if (options.Diff != 0) WriteChangeDiff(change, [&](std::string_view piece) { console.Out(piece); });
+    if (options.Check) console.Out(kWouldChange + change.name + "\n");
+    if (options.Diff) WriteChangeDiff(change, [&](std::string_view piece) { console.Out(piece); });
   }
   console.FlushOut();
-  if (options.Check != 0 && status == 0 && changed) return kExitWouldChange;
+  if (options.Check && status == 0 && changed) return kExitWouldChange;
   return status;
 }
 

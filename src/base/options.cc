@@ -10,28 +10,28 @@ bool SetOptionFlag(char letter, RunOptions* options) {
   switch (letter) {
     case '?':
     case 'H':
-      options->Help = 1;
+      options->Help = true;
       return true;
     case 'B':
-      options->Backup = 1;
+      options->Backup = true;
       return true;
     case 'C':
-      options->IcmMode = 1;
+      options->IcmMode = true;
       return true;
     case 'D':
-      options->DecompileMode = 1;
+      options->DecompileMode = true;
       return true;
     case 'G':
-      options->GrpCmdMode = 1;
+      options->GrpCmdMode = true;
       return true;
     case 'N':
-      options->CreateIni = 1;
+      options->CreateIni = true;
       return true;
     case 'O':
-      options->Overwrite = 1;
+      options->Overwrite = true;
       return true;
     case 'S':
-      options->SwapHeader = 1;
+      options->SwapHeader = true;
       return true;
     default:
       return false;
@@ -63,9 +63,9 @@ OptionRead ReadOptionWord(std::string_view word, RunOptions* options) {
 }
 
 void SettleIcmOrCompile(int file_names, RunOptions* options) {
-  if (options->IcmMode == 1 && file_names == 2) {
-    options->IcmMode = 0;
-    options->CompileMode = 1;
+  if (options->IcmMode && file_names == 2) {
+    options->IcmMode = false;
+    options->CompileMode = true;
   }
 }
 

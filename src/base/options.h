@@ -8,22 +8,22 @@
 namespace prask {
 
 struct RunOptions {
-  int32_t Help = 0;           // /? or /h: show the help screens only
-  int32_t NoBanner = 0;       // /!: no banner line
-  int32_t Verbose = 0;        // /v, /v0 to /v9: messages of level <= Verbose are shown
-  int32_t CreateIni = 0;      // /n: create a missing INI file, do not read it
-  int32_t IcmMode = 0;        // /c with one file name: run an ICM batch
-  int32_t CompileMode = 0;    // /c with two file names: compile GRI into GRP
-  int32_t DecompileMode = 0;  // /d: decompile GRP into GRI
-  int32_t SwapHeader = 0;     // /s: GRI sections named by command lines
-  int32_t Overwrite = 0;      // /o: accepted, changes nothing
-  int32_t Backup = 0;         // /b: keep a backup file
-  int32_t GrpCmdMode = 0;     // /g: edit a GRP file with a CMD file
-  int32_t LogToFile = 0;      // /l was given
+  bool Help = false;           // /? or /h: show the help screens only
+  bool NoBanner = false;       // /!: no banner line
+  int32_t Verbose = 0;         // /v, /v0 to /v9: messages of level <= Verbose are shown
+  bool CreateIni = false;      // /n: make the INI file from the adding commands, without reading it
+  bool IcmMode = false;        // /c with one file name: run an ICM batch
+  bool CompileMode = false;    // /c with two file names: compile GRI into GRP
+  bool DecompileMode = false;  // /d: decompile GRP into GRI
+  bool SwapHeader = false;     // /s: GRI sections named by command lines
+  bool Overwrite = false;      // /o: a /c target that is no group file may be replaced
+  bool Backup = false;         // /b: keep a backup file
+  bool GrpCmdMode = false;     // /g: edit a GRP file with a CMD file
+  bool LogToFile = false;      // /l was given
   // Long options, read on the command line only.
-  int32_t Check = 0;  // --check: change no file, tell which would change
-  int32_t Diff = 0;   // --diff: a unified diff of each changed file
-  int32_t Get = 0;    // --get: print one value of an INI file
+  bool Check = false;  // --check: change no file, tell which would change
+  bool Diff = false;   // --diff: a unified diff of each changed file
+  bool Get = false;    // --get: print one value of an INI file
 };
 
 // The option reader that command lines and ICM lines share.

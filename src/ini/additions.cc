@@ -22,26 +22,24 @@ bool UpperEquals(std::string_view text, std::string_view upper) {
 
 }  // namespace
 
-bool IsPending(const CmdNode& node) { return !node.Done && RowOf(node.Kind).adds; }
+bool IsPending(const CmdNode& node) { return !node.Acted && RowOf(node.Kind).adds; }
 
-SectionEnd::SectionEnd(const Logger& log, OutputFile& out, const std::string& section, int32_t deleting,
-                       int32_t commenting, NumberKeeper& numbers)
-    : log_(log), out_(out), deleting_(deleting), commenting_(commenting), numbers_(numbers) {
+SectionEnd::SectionEnd(const Logger& log, OutputFile& out, const std::string& section, SectionFate fate,
+                       NumberKeeper& numbers)
+    : log_(log), out_(out), fate_(fate), numbers_(numbers) {
   log.Msg(9, kFlushSectionTrace, section);
 }
 
 void SectionEnd::Add(CmdNode& node) {
-  if (deleting_ != 0 || commenting_ != 0) {
+  if (fate_ != SectionFate::kKeep) {
     // The old header was dropped or commented out: the additions need a
     // live header of their own.
     WriteLine(out_, "");
     WriteLine(out_, node.Section);
-    if (deleting_ != 0) log_.Msg(3, kAddAfterDeleteSection, node.Section);
-    if (commenting_ != 0) log_.Msg(3, kAddAfterCommentSection, node.Section);
-    deleting_ = 0;
-    commenting_ = 0;
+    log_.Msg(3, fate_ == SectionFate::kDelete ? kAddAfterDeleteSection : kAddAfterCommentSection, node.Section);
+    fate_ = SectionFate::kKeep;
   }
-  if (node.Kind == CmdKind::AddKeyNumeric) {
+  if (RowOf(node.Kind).numbered) {
     // A numbered key takes the number after the highest member seen, and
     // the family's other pending commands count on from it.
     numbers_.Settle(node);
@@ -52,13 +50,13 @@ void SectionEnd::Add(CmdNode& node) {
   } else {
     WriteLine(out_, node.Key + "=" + node.Value);
   }
-  node.Done = true;
+  node.Acted = true;
 }
 
 void StartNewSection(OutputFile& out, const CmdNode& node, PassState& state) {
   state.CurrentSection = UpperCase(node.Section);
-  if (state.FirstSection != 0) {
-    state.FirstSection = 0;
+  if (!state.HeaderWritten) {
+    state.HeaderWritten = true;
   } else {
     WriteLine(out, "");
   }
@@ -66,9 +64,9 @@ void StartNewSection(OutputFile& out, const CmdNode& node, PassState& state) {
 }
 
 void FlushSection(const Logger& log, OutputFile& out, CommandSet& commands, size_t first, const std::string& section,
-                  int32_t deleting, int32_t commenting) {
+                  SectionFate fate) {
   PlainNumbers numbers(commands);
-  SectionEnd end(log, out, section, deleting, commenting, numbers);
+  SectionEnd end(log, out, section, fate, numbers);
   std::deque<CmdNode>& list = commands.CommandList;
   for (size_t position = first; position < list.size(); ++position) {
     CmdNode& node = list[position];
@@ -82,7 +80,7 @@ void WriteNewSections(const Logger& log, OutputFile& out, CommandSet& commands, 
     StartNewSection(out, commands.CommandList[position], state);
     // Newer commands of a section come first in the list, so the flush from
     // the section's newest pending command reaches all of them.
-    FlushSection(log, out, commands, position, state.CurrentSection, 0, 0);
+    FlushSection(log, out, commands, position, state.CurrentSection, SectionFate::kKeep);
   }
 }
 

@@ -20,16 +20,16 @@ bool IsPending(const CmdNode& node);
 
 // Writes every pending adding command of the command list of `commands`,
 // from position `first` to its end (towards older commands), whose Section,
-// upper-cased, equals `section` as a key line, and marks it done. With `deleting` or `commenting` set (the
-// section that ends was deleted or commented), the command's own Section is
-// written first as a new header after an empty line, once, with a level-3
-// message. Traces "FlushSection : " at level 9.
+// upper-cased, equals `section` as a key line, and marks it as acted. When
+// the section that ends was deleted or commented out (`fate`), the
+// command's own Section is written first as a new header after an empty
+// line, once, with a level-3 message. Traces "FlushSection : " at level 9.
 void FlushSection(const Logger& log, OutputFile& out, CommandSet& commands, size_t first, const std::string& section,
-                  int32_t deleting, int32_t commenting);
+                  SectionFate fate);
 
 // At the end of the input: writes a new section for every command still
 // pending, newest first, each with the pending commands of its section. Sets
-// CurrentSection and FirstSection of `state`.
+// CurrentSection and HeaderWritten of `state`.
 void WriteNewSections(const Logger& log, OutputFile& out, CommandSet& commands, PassState& state);
 
 // The additions at the end of one section, as FlushSection writes them;
@@ -37,24 +37,22 @@ void WriteNewSections(const Logger& log, OutputFile& out, CommandSet& commands, 
 // traces "FlushSection : " with `section`.
 class SectionEnd {
  public:
-  SectionEnd(const Logger& log, OutputFile& out, const std::string& section, int32_t deleting, int32_t commenting,
-             NumberKeeper& numbers);
+  SectionEnd(const Logger& log, OutputFile& out, const std::string& section, SectionFate fate, NumberKeeper& numbers);
   // Writes the pending command `node` of the section (after the new header
-  // the first one needs, if any) and marks it done.
+  // the first one needs, if any) and marks it as acted.
   void Add(CmdNode& node);
 
  private:
-  const Logger& log_;
+  Logger log_;
   OutputFile& out_;
-  int32_t deleting_;
-  int32_t commenting_;
+  SectionFate fate_;
   NumberKeeper& numbers_;
 };
 
 // Starts the new section of the pending command `node` at the end of the
 // file: CurrentSection of `state` becomes its Section upper-cased, and its
-// Section is written as written, after an empty line unless nothing has
-// been written before (FirstSection).
+// Section is written as written, after an empty line unless no header has
+// been written before (HeaderWritten).
 void StartNewSection(OutputFile& out, const CmdNode& node, PassState& state);
 
 }  // namespace prask

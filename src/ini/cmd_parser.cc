@@ -26,10 +26,10 @@ CmdParts SplitCmdLine(std::string_view text) {
 }
 
 void ParseCmdLine(const Logger& log, std::string_view text, CommandSet* commands) {
-  bool do_allways = true;
+  bool overwrite_existing = true;
   std::string_view command = text;
   if (!command.empty() && command[0] == '?') {
-    do_allways = false;
+    overwrite_existing = false;
     command.remove_prefix(1);
   }
   CmdCode code = GetCmdCode(command);
@@ -39,7 +39,7 @@ void ParseCmdLine(const Logger& log, std::string_view text, CommandSet* commands
     log.Msg(9, "Key    : ", parts.key);
     log.Msg(9, "Value  : ", parts.value);
   }
-  AddCommand(log, code, do_allways, parts.section, parts.key, parts.value, commands);
+  AddCommand(log, code, overwrite_existing, parts.section, parts.key, parts.value, commands);
 }
 
 }  // namespace prask

@@ -39,19 +39,19 @@ void KeepLine(const Logger&, OutputFile& out, CmdNode&, const KeyLineParts&, con
   WriteLine(out, line);
 }
 
-void MergeValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
-                NumberKeeper&) {
-  WriteLine(out, MergeKeyAction(log, &node, line, parts.ActVal));
+void AppendValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
+                 NumberKeeper&) {
+  WriteLine(out, AppendToListAction(log, &node, line, parts.ActVal));
 }
 
-void MergeValueFront(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
-                     const std::string& line, NumberKeeper&) {
-  WriteLine(out, MergeFKeyAction(log, &node, line, parts.ActVal));
+void PrependValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
+                  NumberKeeper&) {
+  WriteLine(out, PrependToListAction(log, &node, line, parts.ActVal));
 }
 
-void StripValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
-                NumberKeeper&) {
-  WriteLine(out, StripKeyAction(log, &node, line, parts.ActVal));
+void RemoveValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
+                 NumberKeeper&) {
+  WriteLine(out, RemoveFromListAction(log, &node, line, parts.ActVal));
 }
 
 void AddNumbered(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
@@ -68,7 +68,7 @@ void CopyToEnvironment(const Logger& log, OutputFile& out, CmdNode& node, const 
   } else {
     log.Msg(3, kEnvNotSet, node.Value);
   }
-  node.Done = true;
+  node.Acted = true;
   WriteLine(out, line);
 }
 
@@ -77,12 +77,12 @@ void CopyToEnvironment(const Logger& log, OutputFile& out, CmdNode& node, const 
 void ChangeValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
                  NumberKeeper&) {
   log.Msg(9, kAddKeyTrace, line);
-  const char* label = node.DoAllways ? kReplacingLabel : kNotReplacingLabel;
+  const char* label = node.OverwriteExisting ? kReplacingLabel : kNotReplacingLabel;
   if (log.Shows(9)) {
     log.Msg(9, label + parts.ActKey + "=" + parts.ActVal + kReplacingLabelEnd, node.Value);
   }
-  WriteLine(out, parts.ActKey + "=" + (node.DoAllways ? node.Value : parts.ActVal));
-  node.Done = true;
+  WriteLine(out, parts.ActKey + "=" + (node.OverwriteExisting ? node.Value : parts.ActVal));
+  node.Acted = true;
 }
 
 // An uncomment-section command is chosen only by a line with an empty key
@@ -100,59 +100,122 @@ constexpr PartRule kRequired = PartRule::kRequired;
 constexpr ValueTest kAnyValue = ValueTest::kAny;
 constexpr ValueTest kExact = ValueTest::kExact;
 constexpr ValueTest kUpper = ValueTest::kUpper;
-constexpr ValueTest kUpperAndNotDone = ValueTest::kUpperAndNotDone;
 
-// Columns: kind; code, key, value, ignoring, no_key, no_value; adds,
-// revives_header, removes_live_key; key_line, family, test, raises_number,
-// trace_before, trace_chosen, action.
+constexpr KindRow Kind(CmdKind kind) {
+  KindRow row;
+  row.kind = kind;
+  return row;
+}
+
+// One row a kind, in the order of CmdKind.
 constexpr KindRow kRows[] = {
-    {CmdKind::DeleteSection, DEL, kEmpty, kAny, nullptr, nullptr, nullptr, false, false, false, false, false, kAnyValue,
-     false, nullptr, nullptr, nullptr},
-    {CmdKind::DeleteKey, DEL, kGiven, kEmpty, nullptr, nullptr, nullptr, false, false, true, true, false, kAnyValue,
-     false, nullptr, nullptr, DeleteLine},
-    {CmdKind::DeleteKeyVal, DEL, kGiven, kGiven, nullptr, nullptr, nullptr, false, false, true, true, false, kUpper,
-     false, nullptr, kUpperValueTrace, DeleteLine},
-    {CmdKind::DeleteKeyValNum, DEN, kAny, kGiven, nullptr, nullptr, nullptr, false, false, true, true, true, kUpper,
-     false, nullptr, kDeleteNumTrace, DeleteLine},
-    {CmdKind::DeleteKeyNum, DEN, kAny, kEmpty, nullptr, nullptr, nullptr, false, false, true, true, true, kAnyValue,
-     false, nullptr, nullptr, DeleteLine},
-    {CmdKind::DeleteKeyValU, DEU, kRequired, kRequired, "Ignoring CMD DEU, Section :", "No key-name to DEU....",
-     "No value to DEU....", false, false, true, true, false, kExact, false, kExactValueTrace, nullptr, DeleteLine},
-    {CmdKind::CommentSection, COM, kEmpty, kAny, nullptr, nullptr, nullptr, false, false, false, false, false,
-     kAnyValue, false, nullptr, nullptr, nullptr},
-    {CmdKind::CommentKey, COM, kGiven, kEmpty, nullptr, nullptr, nullptr, false, false, true, true, false, kAnyValue,
-     false, nullptr, nullptr, CommentLine},
-    {CmdKind::CommentKeyVal, COM, kGiven, kGiven, nullptr, nullptr, nullptr, false, false, true, true, false, kUpper,
-     false, nullptr, kUpperValueTrace, CommentLine},
-    {CmdKind::UCommentSection, UCO, kEmpty, kAny, nullptr, nullptr, nullptr, false, true, false, true, false, kAnyValue,
-     false, nullptr, nullptr, InternalError},
-    {CmdKind::UCommentKey, UCO, kGiven, kEmpty, nullptr, nullptr, nullptr, false, true, false, true, false, kAnyValue,
-     false, nullptr, nullptr, KeepLine},
-    {CmdKind::UCommentKeyVal, UCO, kGiven, kGiven, nullptr, nullptr, nullptr, false, true, false, true, false, kUpper,
-     false, nullptr, kUncommentValTrace, KeepLine},
-    {CmdKind::MergeKey, MKY, kRequired, kRequired, "Ignoring CMD MKY, Section :", "No key-name to MKY....",
-     "No value to MKY....", true, true, false, true, false, kAnyValue, false, nullptr, nullptr, MergeValue},
-    {CmdKind::MergeFKey, MKF, kRequired, kRequired, "Ignoring CMD MKF, Section :", "No key-name to MKF....",
-     "No value to MKF....", true, true, false, true, false, kAnyValue, false, nullptr, nullptr, MergeValueFront},
-    {CmdKind::StripKey, SKY, kRequired, kRequired, "Ignoring CMD SKY, Section :", "No key-name to SKY....",
-     "No value to SKY....", false, false, false, true, false, kAnyValue, false, nullptr, nullptr, StripValue},
-    {CmdKind::SetEnv, SETE, kRequired, kRequired, "Ignoring CMD SETE, Section :", "No key-name to SETE....",
-     "No value to SETE....", false, false, false, true, false, kAnyValue, false, nullptr, nullptr, CopyToEnvironment},
-    {CmdKind::AddKeyNumeric, ADN, kRequired, kAny, "Ignoring CMD ADN, Section :", "No key-name to ADD....", nullptr,
-     true, true, false, true, true, kUpperAndNotDone, true, nullptr, nullptr, AddNumbered},
-    {CmdKind::AddKey, ADD, kRequired, kAny, "Ignoring CMD ADD, Section :", "No key-name to ADD....", nullptr, true,
-     true, false, true, false, kAnyValue, false, nullptr, nullptr, ChangeValue},
-    {CmdKind::AddKeyAnyway, ADS, kRequired, kRequired, "Ignoring CMD ADS, Section :", "No key-name to ADS....",
-     "No value-name to ADS....", true, true, false, true, false, kUpper, false, nullptr, kUpperValueTrace, ChangeValue},
-    {CmdKind::AddKeyAnywayU, ADU, kRequired, kRequired, "Ignoring CMD ADU, Section :", "No key-name to ADU....",
-     "No value-name to ADU....", true, true, false, true, false, kExact, false, kExactValueTrace, nullptr, ChangeValue},
+    Kind(CmdKind::DeleteSection).StoredBy(CmdCode::kDelete, kEmpty, kAny).Fate(SectionFate::kDelete),
+    Kind(CmdKind::DeleteKey).StoredBy(CmdCode::kDelete, kGiven, kEmpty).RemovesLiveKey().KeyLine(kAnyValue, DeleteLine),
+    Kind(CmdKind::DeleteKeyValue)
+        .StoredBy(CmdCode::kDelete, kGiven, kGiven)
+        .RemovesLiveKey()
+        .KeyLine(kUpper, DeleteLine)
+        .Traces(nullptr, kUpperValueTrace),
+    Kind(CmdKind::DeleteNumberedKeyValue)
+        .StoredBy(CmdCode::kDeleteNumbered, kAny, kGiven)
+        .RemovesLiveKey()
+        .KeyLine(kUpper, DeleteLine)
+        .Family()
+        .Traces(nullptr, kDeleteNumTrace),
+    Kind(CmdKind::DeleteNumberedKey)
+        .StoredBy(CmdCode::kDeleteNumbered, kAny, kEmpty)
+        .RemovesLiveKey()
+        .KeyLine(kAnyValue, DeleteLine)
+        .Family(),
+    Kind(CmdKind::DeleteKeyValueExact)
+        .StoredBy(CmdCode::kDeleteExact, kRequired, kRequired)
+        .Ignoring("Ignoring CMD DEU, Section :", "No key-name to DEU....", "No value to DEU....")
+        .RemovesLiveKey()
+        .KeyLine(kExact, DeleteLine)
+        .Traces(kExactValueTrace, nullptr),
+    Kind(CmdKind::CommentSection).StoredBy(CmdCode::kComment, kEmpty, kAny).Fate(SectionFate::kComment),
+    Kind(CmdKind::CommentKey)
+        .StoredBy(CmdCode::kComment, kGiven, kEmpty)
+        .RemovesLiveKey()
+        .KeyLine(kAnyValue, CommentLine),
+    Kind(CmdKind::CommentKeyValue)
+        .StoredBy(CmdCode::kComment, kGiven, kGiven)
+        .RemovesLiveKey()
+        .KeyLine(kUpper, CommentLine)
+        .Traces(nullptr, kUpperValueTrace),
+    // Chosen by a live key line only when the line has an empty key: see
+    // InternalError.
+    Kind(CmdKind::UncommentSection)
+        .StoredBy(CmdCode::kUncomment, kEmpty, kAny)
+        .Uncomments(Uncommenting::kAnyLine)
+        .RevivesHeader()
+        .KeyLine(kAnyValue, InternalError),
+    Kind(CmdKind::UncommentKey)
+        .StoredBy(CmdCode::kUncomment, kGiven, kEmpty)
+        .Uncomments(Uncommenting::kKey)
+        .RevivesHeader()
+        .KeyLine(kAnyValue, KeepLine),
+    Kind(CmdKind::UncommentKeyValue)
+        .StoredBy(CmdCode::kUncomment, kGiven, kGiven)
+        .Uncomments(Uncommenting::kKeyValue)
+        .RevivesHeader()
+        .KeyLine(kUpper, KeepLine)
+        .Traces(nullptr, kUncommentValTrace),
+    Kind(CmdKind::AppendToList)
+        .StoredBy(CmdCode::kAppendToList, kRequired, kRequired)
+        .Ignoring("Ignoring CMD MKY, Section :", "No key-name to MKY....", "No value to MKY....")
+        .Adds()
+        .RevivesHeader()
+        .KeyLine(kAnyValue, AppendValue),
+    Kind(CmdKind::PrependToList)
+        .StoredBy(CmdCode::kPrependToList, kRequired, kRequired)
+        .Ignoring("Ignoring CMD MKF, Section :", "No key-name to MKF....", "No value to MKF....")
+        .Adds()
+        .RevivesHeader()
+        .KeyLine(kAnyValue, PrependValue),
+    Kind(CmdKind::RemoveFromList)
+        .StoredBy(CmdCode::kRemoveFromList, kRequired, kRequired)
+        .Ignoring("Ignoring CMD SKY, Section :", "No key-name to SKY....", "No value to SKY....")
+        .KeyLine(kAnyValue, RemoveValue),
+    Kind(CmdKind::SetEnv)
+        .StoredBy(CmdCode::kCopyToEnvironment, kRequired, kRequired)
+        .Ignoring("Ignoring CMD SETE, Section :", "No key-name to SETE....", "No value to SETE....")
+        .KeyLine(kAnyValue, CopyToEnvironment),
+    Kind(CmdKind::AddKeyNumeric)
+        .StoredBy(CmdCode::kAddNumbered, kRequired, kAny)
+        .Ignoring("Ignoring CMD ADN, Section :", "No key-name to ADD....", nullptr)
+        .Adds()
+        .RevivesHeader()
+        .KeyLine(ValueTest::kUpperAndNotActed, AddNumbered)
+        .Family()
+        .Numbered(),
+    Kind(CmdKind::AddKey)
+        .StoredBy(CmdCode::kSet, kRequired, kAny)
+        .Ignoring("Ignoring CMD ADD, Section :", "No key-name to ADD....", nullptr)
+        .Adds()
+        .RevivesHeader()
+        .KeyLine(kAnyValue, ChangeValue),
+    Kind(CmdKind::AddKeyAnyway)
+        .StoredBy(CmdCode::kAddAnyway, kRequired, kRequired)
+        .Ignoring("Ignoring CMD ADS, Section :", "No key-name to ADS....", "No value-name to ADS....")
+        .Adds()
+        .RevivesHeader()
+        .KeyLine(kUpper, ChangeValue)
+        .Traces(nullptr, kUpperValueTrace),
+    Kind(CmdKind::AddKeyAnywayExact)
+        .StoredBy(CmdCode::kAddAnywayExact, kRequired, kRequired)
+        .Ignoring("Ignoring CMD ADU, Section :", "No key-name to ADU....", "No value-name to ADU....")
+        .Adds()
+        .RevivesHeader()
+        .KeyLine(kExact, ChangeValue)
+        .Traces(kExactValueTrace, nullptr),
 };
 
 constexpr bool RowsInKindOrder() {
   for (size_t i = 0; i < std::size(kRows); ++i) {
     if (static_cast<size_t>(kRows[i].kind) != i) return false;
   }
-  return std::size(kRows) == static_cast<size_t>(CmdKind::AddKeyAnywayU) + 1;
+  return std::size(kRows) == static_cast<size_t>(CmdKind::AddKeyAnywayExact) + 1;
 }
 static_assert(RowsInKindOrder(), "one row for every kind of command, in the order of CmdKind");
 

@@ -7,11 +7,11 @@ namespace prask {
 
 namespace {
 
-void StoreCommand(CmdKind kind, bool do_allways, const std::string& section, const std::string& key,
+void StoreCommand(CmdKind kind, bool overwrite_existing, const std::string& section, const std::string& key,
                   const std::string& value, CommandSet* commands) {
   CmdNode& node = commands->CommandList.emplace_front();
   node.Kind = kind;
-  node.DoAllways = do_allways;
+  node.OverwriteExisting = overwrite_existing;
   node.Section = section;
   node.Key = key;
   node.Value = value;
@@ -20,57 +20,57 @@ void StoreCommand(CmdKind kind, bool do_allways, const std::string& section, con
 }  // namespace
 
 CmdCode GetCmdCode(std::string_view command) {
-  if (command.empty()) return NOCMD;
+  if (command.empty()) return CmdCode::kNone;
   switch (command[0]) {
     case '+':
-      return ADD;
+      return CmdCode::kSet;
     case '&':
-      return ADS;
+      return CmdCode::kAddAnyway;
     case '*':
-      return ADU;
+      return CmdCode::kAddAnywayExact;
     case '!':
-      return ADN;
+      return CmdCode::kAddNumbered;
     case '-':
-      return DEL;
+      return CmdCode::kDelete;
     case '_':
-      return DEU;
+      return CmdCode::kDeleteExact;
     case '~':
-      return DEN;
+      return CmdCode::kDeleteNumbered;
     case '#':
-      return COM;
+      return CmdCode::kComment;
     case '@':
-      return UCO;
+      return CmdCode::kUncomment;
     case '/':
-      return MKF;
+      return CmdCode::kPrependToList;
     case '>':
-      return MKY;
+      return CmdCode::kAppendToList;
     case 'r':
-      return REP;
+      return CmdCode::kReplace;
     case 'R':
-      return REU;
+      return CmdCode::kReplaceExact;
     case '<':
-      return SKY;
+      return CmdCode::kRemoveFromList;
     case 'S':
-      return SETE;
+      return CmdCode::kCopyToEnvironment;
     default:
-      return NOCMD;
+      return CmdCode::kNone;
   }
 }
 
-void AddCommand(const Logger& log, CmdCode code, bool do_allways, const std::string& section, const std::string& key,
-                const std::string& value, CommandSet* commands) {
-  if (code == REP || code == REU) {
+void AddCommand(const Logger& log, CmdCode code, bool overwrite_existing, const std::string& section,
+                const std::string& key, const std::string& value, CommandSet* commands) {
+  if (code == CmdCode::kReplace || code == CmdCode::kReplaceExact) {
     // At the end, so that replacements apply in the order of the CMD file.
     ReplaceNode& node = commands->ReplaceList.emplace_back();
     node.Section = section;
-    node.Txt1 = key;
-    node.Txt2 = value;
-    node.MatchCase = code == REU ? 1 : 0;
+    node.Find = key;
+    node.ReplaceWith = value;
+    node.MatchCase = code == CmdCode::kReplaceExact;
     return;
   }
   const KindRow* missing = nullptr;
   if (const KindRow* row = KindFor(code, key, value, &missing)) {
-    StoreCommand(row->kind, do_allways, section, key, value, commands);
+    StoreCommand(row->kind, overwrite_existing, section, key, value, commands);
   } else if (missing != nullptr) {
     log.Msg(3, missing->ignoring, section);
     log.Msg(3, key.empty() ? missing->no_key : missing->no_value, "");
@@ -84,7 +84,8 @@ void DumpCommands(const Logger& log, const CommandSet& commands) {
   int n = 1;
   for (const CmdNode& node : commands.CommandList) {
     std::string label = "Command-CMD  " + std::to_string(n++) + " : ";
-    log.Msg(9, label, std::to_string(static_cast<int>(node.Kind)) + (node.DoAllways ? " DoAllways" : " DoNotAllways"));
+    log.Msg(9, label,
+            std::to_string(static_cast<int>(node.Kind)) + (node.OverwriteExisting ? " DoAllways" : " DoNotAllways"));
     log.Msg(9, label, node.Section);
     log.Msg(9, label, node.Key);
     log.Msg(9, label, node.Value);
@@ -98,10 +99,10 @@ void DumpReplaces(const Logger& log, const CommandSet& commands) {
   int n = 1;
   for (const ReplaceNode& node : commands.ReplaceList) {
     std::string label = "Replace-CMD  " + std::to_string(n) + " : ";
-    log.Msg(9, label, std::to_string(n) + (node.MatchCase != 0 ? " Match Case" : " DoNot Match Case"));
+    log.Msg(9, label, std::to_string(n) + (node.MatchCase ? " Match Case" : " DoNot Match Case"));
     log.Msg(9, label, node.Section);
-    log.Msg(9, label, node.Txt1);
-    log.Msg(9, label, node.Txt2);
+    log.Msg(9, label, node.Find);
+    log.Msg(9, label, node.ReplaceWith);
     ++n;
   }
   log.Msg(9, "-----END OF DUMP OF REPLACES-----", "----------");

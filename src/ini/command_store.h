@@ -14,23 +14,23 @@
 namespace prask {
 
 // The command chosen by the first character of a CMD command.
-enum CmdCode : int {
-  ADD = 0,    // +
-  ADS = 1,    // &
-  ADU = 2,    // *
-  ADN = 3,    // !
-  DEL = 4,    // -
-  DEU = 5,    // _
-  DEN = 6,    // ~
-  COM = 7,    // #
-  UCO = 8,    // @
-  MKF = 9,    // /
-  MKY = 10,   // >
-  REP = 11,   // r
-  REU = 12,   // R
-  SKY = 13,   // <
-  SETE = 14,  // S
-  NOCMD = 15  // any other character, or an empty text
+enum class CmdCode : uint8_t {
+  kSet,                // + set the key's value, or add the key line
+  kAddAnyway,          // & add a key line unless one has this value (case ignored)
+  kAddAnywayExact,     // * the same, the value's case must match
+  kAddNumbered,        // ! add the next member of a numbered family (Font1, Font2 ...)
+  kDelete,             // - delete a section, a key, or a key with this value
+  kDeleteExact,        // _ delete a key with this value, its case must match
+  kDeleteNumbered,     // ~ delete the members of a numbered family
+  kComment,            // # comment out a section, a key, or a key with this value
+  kUncomment,          // @ uncomment a section, a key, or a key with this value
+  kPrependToList,      // / put a value in front of a key's list of values
+  kAppendToList,       // > append a value to a key's list of values
+  kReplace,            // r replace a text wherever it occurs (case ignored)
+  kReplaceExact,       // R the same, its case must match
+  kRemoveFromList,     // < take a value out of a key's list of values
+  kCopyToEnvironment,  // S copy a key's value into an environment variable
+  kNone,               // any other character, or an empty text
 };
 
 // The kind of a stored command; the numbers show in the dump. What each kind
@@ -38,41 +38,46 @@ enum CmdCode : int {
 enum class CmdKind : uint8_t {
   DeleteSection = 0,
   DeleteKey = 1,
-  DeleteKeyVal = 2,
-  DeleteKeyValNum = 3,
-  DeleteKeyNum = 4,
-  DeleteKeyValU = 5,
+  DeleteKeyValue = 2,
+  DeleteNumberedKeyValue = 3,
+  DeleteNumberedKey = 4,
+  DeleteKeyValueExact = 5,
   CommentSection = 6,
   CommentKey = 7,
-  CommentKeyVal = 8,
-  UCommentSection = 9,
-  UCommentKey = 10,
-  UCommentKeyVal = 11,
-  MergeKey = 12,
-  MergeFKey = 13,
-  StripKey = 14,
+  CommentKeyValue = 8,
+  UncommentSection = 9,
+  UncommentKey = 10,
+  UncommentKeyValue = 11,
+  AppendToList = 12,
+  PrependToList = 13,
+  RemoveFromList = 14,
   SetEnv = 15,
   AddKeyNumeric = 16,
   AddKey = 17,
   AddKeyAnyway = 18,
-  AddKeyAnywayU = 19,
+  AddKeyAnywayExact = 19,
 };
 
 struct CmdNode {
   CmdKind Kind = CmdKind::DeleteSection;
-  bool Done = false;      // set by the INI engine once the command acted
-  bool DoAllways = true;  // false when the line had ? in front
-  std::string Section;    // as written, brackets included
+  // Set by the INI engine once the command has acted: an adding command
+  // then has its key line and is not added again at the section's end.
+  bool Acted = false;
+  // A key line that exists gets the command's value; false when the line
+  // had ? in front ("only if the key does not exist yet").
+  bool OverwriteExisting = true;
+  std::string Section;  // as written, brackets included
   std::string Key;
   std::string Value;
-  int32_t Number = 0;  // AddKeyNumeric: highest member number seen
+  int32_t Number = 0;  // AddKeyNumeric: the highest member number seen
 };
 
+// A text replacement (r, R).
 struct ReplaceNode {
   std::string Section;  // [] means the whole file
-  std::string Txt1;
-  std::string Txt2;
-  int32_t MatchCase = 0;
+  std::string Find;
+  std::string ReplaceWith;
+  bool MatchCase = false;  // R: the text found must have the case of Find
 };
 
 // The commands of one CMD file. A command keeps its address while newer
@@ -84,15 +89,15 @@ struct CommandSet {
   bool empty() const { return CommandList.empty() && ReplaceList.empty(); }
 };
 
-// The code of the first character of `command`; NOCMD for an empty text.
+// The code of the first character of `command`; kNone for an empty text.
 CmdCode GetCmdCode(std::string_view command);
 
 // Checks a parsed command for the parts its code needs and stores it in
 // *commands (a CmdNode in front of CommandList, or a ReplaceNode at the end
 // of ReplaceList). A command missing a part is dropped with the two
 // "Ignoring CMD ..." messages at level 3.
-void AddCommand(const Logger& log, CmdCode code, bool do_allways, const std::string& section, const std::string& key,
-                const std::string& value, CommandSet* commands);
+void AddCommand(const Logger& log, CmdCode code, bool overwrite_existing, const std::string& section,
+                const std::string& key, const std::string& value, CommandSet* commands);
 
 // List the two lists of `commands` at level 9.
 void DumpCommands(const Logger& log, const CommandSet& commands);

@@ -63,7 +63,7 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
   // a temporary file of it is what a stopped run left.
   if (locked) fs.RemoveLeftovers(ini);
   const bool ini_present = fs.Exists(ini);
-  if (!ini_present && options.CreateIni == 0) {
+  if (!ini_present && !options.CreateIni) {
     ReportFailure(log, kRenameFailed, backup, Status::FromErrno(ENOENT));
     return false;
   }
@@ -91,7 +91,7 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
   // atomic without it: whatever stands under its name already is not the
   // run's to delete. /n needs the backup, as the old content is not read.
   const bool backup_name_in_use =
-      ini_present && !own_backup_name && options.Backup == 0 && options.CreateIni == 0 && fs.NameTaken(backup);
+      ini_present && !own_backup_name && !options.Backup && !options.CreateIni && fs.NameTaken(backup);
   const bool make_backup = ini_present && !own_backup_name && !backup_name_in_use;
   if (backup_name_in_use) log.Msg(5, kBackupNameInUse, backup);
   if (make_backup) {
@@ -123,7 +123,7 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
   log.Msg(5, kInFile, backup_name_in_use ? ini : backup);
   log.Msg(5, kOutFile, ini);
   std::unique_ptr<LineReader> old_lines;
-  if (options.CreateIni == 0) {
+  if (!options.CreateIni) {
     Status opened = fs.OpenLines(old_name, &old_lines);
     if (!opened.ok) {
       ReportFailure(log, kReadFailed, old_name, opened);
@@ -159,8 +159,8 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
       return false;
     }
   }
-  if (options.Backup == 0 && make_backup) {
-    if (options.CreateIni != 0) {
+  if (!options.Backup && make_backup) {
+    if (options.CreateIni) {
       // The old content was not read; the backup is the only place it is left.
       log.Msg(3, kBackupKept, backup);
     } else {

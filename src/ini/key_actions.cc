@@ -22,8 +22,8 @@ bool ValuePasses(ValueTest test, const CmdNode& node, const std::string& act_val
       return node.Value == act_val;
     case ValueTest::kUpper:
       return EqualUpper(node.Value, act_val);
-    case ValueTest::kUpperAndNotDone:
-      return EqualUpper(node.Value, act_val) && !node.Done;
+    case ValueTest::kUpperAndNotActed:
+      return EqualUpper(node.Value, act_val) && !node.Acted;
   }
   return false;
 }
@@ -39,11 +39,11 @@ bool DecidesKeyLine(const Logger& log, CmdNode& node, const KeyLineParts& parts,
   if (!key_matches) {
     // Every command of the section with another key looks at the line's
     // family name (and traces it); only the numbered kinds match by it.
-    std::string family = SNum(log, parts.ActKey);
+    std::string family = TracedFamilyName(log, parts.ActKey);
     key_matches = row.family && UpperCase(node.Key) == family;
   }
   if (!key_matches) return false;
-  if (row.raises_number) numbers.RaiseFamily(node, GetNum(log, parts.ActKey));
+  if (row.numbered) numbers.RaiseFamily(node, TracedKeyNumber(log, parts.ActKey));
   if (row.trace_before != nullptr) log.Msg(9, row.trace_before, line);
   if (!ValuePasses(row.test, node, parts.ActVal)) return false;
   if (row.trace_chosen != nullptr) log.Msg(9, row.trace_chosen, line);

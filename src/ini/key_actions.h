@@ -48,7 +48,7 @@ void TraceKeyLine(const Logger& log, std::string_view line, const KeyLineParts& 
 // `section` (null: none does, and the line is written unchanged): writes
 // zero or one line to `out`, may mark commands done and counts the line as
 // a member of its family where it stays a live key. A deciding
-// UCommentSection command is an internal error: "Internal error:" at level 0
+// UncommentSection command is an internal error: "Internal error:" at level 0
 // and EndProgram(kExitInternalError).
 void CarryOutKeyLine(const Logger& log, OutputFile& out, CmdNode* node, const KeyLineParts& parts,
                      const std::string& line, const std::string& section, NumberKeeper& numbers);

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "src/base/text.h"
+#include "src/ini/command_kinds.h"
 #include "src/base/log.h"
 
 namespace prask {
@@ -56,13 +57,13 @@ void PlainNumbers::CountMember(const std::string& section, std::string_view act_
   CountFamilyMember(commands_, section, act_key);
 }
 
-int32_t GetNum(const Logger& log, std::string_view key) {
+int32_t TracedKeyNumber(const Logger& log, std::string_view key) {
   std::string_view digits = key.substr(TrailingDigitsStart(key));
   log.Msg(9, kGetNumTrace, digits);
   return DigitsValue(digits);
 }
 
-std::string SNum(const Logger& log, std::string_view key) {
+std::string TracedFamilyName(const Logger& log, std::string_view key) {
   std::string result = FamilyName(key);
   log.Msg(9, kSNumTrace, result);
   return result;
@@ -72,7 +73,7 @@ int32_t NextKeyNumber(int32_t number) { return number >= std::numeric_limits<int
 
 void RaiseKeyNumber(CommandSet& commands, std::string_view section, std::string_view key, int32_t n) {
   for (CmdNode& node : commands.CommandList) {
-    if (node.Done || node.Kind != CmdKind::AddKeyNumeric) continue;
+    if (node.Acted || !RowOf(node.Kind).numbered) continue;
     if (!EqualUpper(node.Section, section) || node.Key != key) continue;
     if (n >= node.Number) node.Number = n;
   }
@@ -82,7 +83,7 @@ void CountFamilyMember(CommandSet& commands, std::string_view section, std::stri
   const int32_t number = KeyNumber(act_key);
   const std::string family = FamilyName(act_key);
   for (CmdNode& node : commands.CommandList) {
-    if (node.Done || node.Kind != CmdKind::AddKeyNumeric || !EqualUpper(node.Section, section)) continue;
+    if (node.Acted || !RowOf(node.Kind).numbered || !EqualUpper(node.Section, section)) continue;
     if (!EqualUpper(node.Key, act_key) && UpperCase(node.Key) != family) continue;
     if (number >= node.Number) node.Number = number;
   }
@@ -91,12 +92,12 @@ void CountFamilyMember(CommandSet& commands, std::string_view section, std::stri
 std::string AddKeyNumericAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_key,
                                 NumberKeeper& numbers) {
   log.Msg(9, kAddKeyNumericTrace, line);
-  // Done first: the node itself is then left out of the raise of its family
+  // Acted first: the node itself is then left out of the raise of its family
   // and takes the number on its own below.
   numbers.Settle(*node);
-  node->Done = true;
-  numbers.RaiseFamily(*node, GetNum(log, act_key));
-  int32_t number = GetNum(log, act_key);
+  node->Acted = true;
+  numbers.RaiseFamily(*node, TracedKeyNumber(log, act_key));
+  int32_t number = TracedKeyNumber(log, act_key);
   if (number > node->Number) node->Number = number;
   return line;
 }

@@ -13,17 +13,17 @@ namespace prask {
 // The number the trailing digits of `key` make (0 when there are none);
 // a number that does not fit saturates at 2147483646. Traces
 // "GetNum returns : " with the digits at level 9.
-int32_t GetNum(const Logger& log, std::string_view key);
+int32_t TracedKeyNumber(const Logger& log, std::string_view key);
 
-// GetNum without its trace.
+// The number of `key` as TracedKeyNumber gives it, without the trace.
 int32_t KeyNumber(std::string_view key);
 
 // `key` upper-cased, without its trailing digits and then without trailing
 // blanks and tabs. Traces "SNum returns :" at level 9.
-std::string SNum(const Logger& log, std::string_view key);
+std::string TracedFamilyName(const Logger& log, std::string_view key);
 
 // `key` without its trailing digits and the blanks and tabs before them:
-// what SNum gives, before upper-casing (Font 12 gives Font).
+// what TracedFamilyName gives, before upper-casing (Font 12 gives Font).
 std::string_view WithoutNumber(std::string_view key);
 
 // The number a new member gets after `number`: number + 1, saturating at
@@ -57,7 +57,7 @@ class NumberKeeper {
   // CountFamilyMember(section, act_key).
   virtual void CountMember(const std::string& section, std::string_view act_key) = 0;
   // Makes Number of the AddKeyNumeric `node` what the raises so far made it;
-  // to be called before Number is read and before Done is set.
+  // to be called before Number is read and before Acted is set.
   virtual void Settle(CmdNode& node) = 0;
 };
 
@@ -75,7 +75,7 @@ class PlainNumbers : public NumberKeeper {
 };
 
 // The AddKeyNumeric action on the key line `line` (key `act_key`) that chose
-// `node`: traces, sets Done, raises the family's counts. Returns the line to
+// `node`: traces, sets Acted, raises the family's counts. Returns the line to
 // write.
 std::string AddKeyNumericAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_key,
                                 NumberKeeper& numbers);

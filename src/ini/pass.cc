@@ -44,9 +44,9 @@ class Pass {
       }
     } else if (line[0] == '[') {
       Header(line);
-    } else if (state_.DeletingSection != 0) {
+    } else if (state_.Fate == SectionFate::kDelete) {
       // The lines of a deleted section go with it.
-    } else if (state_.CommentingSection != 0) {
+    } else if (state_.Fate == SectionFate::kComment) {
       WriteLine(out_, line);
     } else {
       search_.HandleKeyLine(log_, out_, line);
@@ -55,13 +55,12 @@ class Pass {
 
   void End() {
     EndOfSection();
-    state_.DeletingSection = 0;
-    state_.CommentingSection = 0;
+    state_.Fate = SectionFate::kKeep;
     search_.WriteNewSections(log_, out_, state_);
   }
 
  private:
-  void EndOfSection() { search_.FlushSection(log_, out_, state_.DeletingSection, state_.CommentingSection); }
+  void EndOfSection() { search_.FlushSection(log_, out_, state_.Fate); }
 
   void EnterSection(std::string_view header) {
     UpperInto(header, &state_.CurrentSection);
@@ -69,31 +68,26 @@ class Pass {
   }
 
   void ShortComment(std::string_view line) {
-    if (state_.DeletingSection == 0) WriteLine(out_, line);
+    if (state_.Fate != SectionFate::kDelete) WriteLine(out_, line);
   }
 
   void Header(std::string_view line) {
     if (!state_.CurrentSection.empty()) EndOfSection();
     EnterSection(line);
-    state_.DeletingSection = 0;
-    state_.CommentingSection = 0;
+    state_.Fate = SectionFate::kKeep;
     if (const CmdNode* command = search_.SectionCommand()) {
-      if (command->Kind == CmdKind::CommentSection) {
-        log_.Msg(9, kCommentSectionTrace, state_.CurrentSection);
-        state_.CommentingSection = 1;
-      } else {
-        log_.Msg(9, kDeleteSectionTrace, state_.CurrentSection);
-        state_.DeletingSection = 1;
-      }
+      state_.Fate = RowOf(command->Kind).fate;
+      log_.Msg(9, state_.Fate == SectionFate::kComment ? kCommentSectionTrace : kDeleteSectionTrace,
+               state_.CurrentSection);
     }
-    if (state_.DeletingSection != 0) return;
-    if (state_.FirstSection != 0) {
+    if (state_.Fate == SectionFate::kDelete) return;
+    if (!state_.HeaderWritten) {
       log_.Msg(9, kFirstSectionTrace, state_.CurrentSection);
-      state_.FirstSection = 0;
+      state_.HeaderWritten = true;
     } else {
       WriteLine(out_, "");
     }
-    if (state_.CommentingSection != 0) {
+    if (state_.Fate == SectionFate::kComment) {
       log_.Msg(9, kCommentLineTrace, line);
       WriteLine(out_, std::string(";").append(line));
     } else {
@@ -104,12 +98,11 @@ class Pass {
   // A commented header ends the section before it like a header does, and
   // the lines below it belong to its section, which commands may revive.
   void CommentedHeader(std::string_view line) {
-    if (state_.FirstSection == 0) WriteLine(out_, "");
+    if (state_.HeaderWritten) WriteLine(out_, "");
     EndOfSection();
     EnterSection(line.substr(1));
-    state_.FirstSection = 0;
-    state_.DeletingSection = 0;
-    state_.CommentingSection = 0;
+    state_.HeaderWritten = true;
+    state_.Fate = SectionFate::kKeep;
     if (search_.RevivesSection()) {
       WriteLine(out_, line.substr(1));
     } else {
@@ -126,7 +119,7 @@ class Pass {
     }
   }
 
-  const Logger& log_;
+  Logger log_;
   IniWriter& out_;
   CommandSearch& search_;
   PassState state_;

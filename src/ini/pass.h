@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "src/base/log.h"
+#include "src/ini/command_kinds.h"
 
 namespace prask {
 
@@ -15,13 +16,12 @@ struct PassState {
   // The header of the section being read, upper-cased, brackets included;
   // empty before the first header.
   std::string CurrentSection;
-  // 1 until the first header is written; every later header gets one empty
-  // line in front of it.
-  int32_t FirstSection = 1;
-  // 1 while the lines of a section named by a DeleteSection command are read.
-  int32_t DeletingSection = 0;
-  // 1 while the lines of a section named by a CommentSection command are read.
-  int32_t CommentingSection = 0;
+  // False until the first header is written; every later header gets one
+  // empty line in front of it.
+  bool HeaderWritten = false;
+  // What becomes of the lines of the section being read: kDelete or
+  // kComment while a section command names it.
+  SectionFate Fate = SectionFate::kKeep;
 };
 
 class CommandSearch;

@@ -91,14 +91,14 @@ bool LineReplacer::ApplyOne(const ReplaceStep& step, std::string* line) {
   const std::string_view text = step.text;
   if (text.empty()) return false;
   CaselessFinder caseless(before, text);
-  auto find = [&](size_t from) { return step.node->MatchCase != 0 ? before.find(text, from) : caseless.Find(from); };
+  auto find = [&](size_t from) { return step.node->MatchCase ? before.find(text, from) : caseless.Find(from); };
   size_t found = find(0);
   if (found == std::string_view::npos) return false;
   result_.clear();
   size_t from = 0;
   do {
     result_.append(before, from, found - from);
-    result_.append(step.node->Txt2);
+    result_.append(step.node->ReplaceWith);
     from = found + text.size();
     found = find(from);
   } while (found != std::string_view::npos);
@@ -232,7 +232,7 @@ std::string ReplaceLine(const Logger& log, const std::vector<ReplaceNode>& repla
     // The scope is upper-cased already, so comparing without regard to case
     // is comparing the upper-cased Section with it.
     if (node.Section != kWholeFile && !EqualUpper(node.Section, scope)) continue;
-    steps.push_back(ReplaceStep{&node, node.MatchCase != 0 ? node.Txt1 : UpperCase(node.Txt1)});
+    steps.push_back(ReplaceStep{&node, node.MatchCase ? node.Find : UpperCase(node.Find)});
   }
   LineReplacer replacer;
   replacer.Apply(steps, &result);

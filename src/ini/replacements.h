@@ -30,8 +30,8 @@ void TraceReplacement(const Logger& log, std::string_view before, std::string_vi
 // otherwise false, and the line belongs to the current section.
 bool OwnScope(std::string_view line, std::string_view* scope);
 
-// A replacement ready to be applied to lines: `text` is node->Txt1,
-// upper-cased beforehand when node->MatchCase is 0.
+// A replacement ready to be applied to lines: `text` is node->Find,
+// upper-cased beforehand unless node->MatchCase.
 struct ReplaceStep {
   const ReplaceNode* node;
   std::string text;
@@ -45,7 +45,7 @@ class LineReplacer {
   // it (ApplyOne).
   void Apply(const std::vector<ReplaceStep>& steps, std::string* line);
 
-  // Every occurrence of step.text in *line becomes step.node->Txt2, left to
+  // Every occurrence of step.text in *line becomes step.node->ReplaceWith, left to
   // right; the search goes on after each inserted text and never looks into
   // it. Returns false, the line untouched, when the text does not occur.
   bool ApplyOne(const ReplaceStep& step, std::string* line);

@@ -1,5 +1,5 @@
 // How the INI pass finds the commands that act on a line. Two ways answer
-// every question of the pass with the same commands, the same Done and
+// every question of the pass with the same commands, the same Acted and
 // Number effects and the same messages below verbosity 9:
 //
 //  - the plain walk (search_walk.h), which walks the command list (or the
@@ -26,7 +26,7 @@ namespace prask {
 // The questions the pass asks about the stored commands. The pass tells the
 // search which section it reads (EnterSection) and asks about that section.
 // A search owns the commands it answers about, so they stay as they are
-// while it lives; only their Done and Number change as the pass goes.
+// while it lives; only their Acted and Number change as the pass goes.
 class CommandSearch {
  public:
   explicit CommandSearch(CommandSet commands) : commands_(std::move(commands)) {}
@@ -34,7 +34,7 @@ class CommandSearch {
   CommandSearch(const CommandSearch&) = delete;
   CommandSearch& operator=(const CommandSearch&) = delete;
 
-  // The commands, with Done and Number as the pass has left them so far.
+  // The commands, with Acted and Number as the pass has left them so far.
   const CommandSet& commands() const { return commands_; }
 
   // The pass reads the section `section` now: upper-cased, brackets
@@ -61,8 +61,9 @@ class CommandSearch {
   // Handles the key line `line` of the current section (HandleKeyLine).
   virtual void HandleKeyLine(const Logger& log, IniWriter& out, std::string_view line) = 0;
 
-  // FlushSection over the whole list for the current section.
-  virtual void FlushSection(const Logger& log, IniWriter& out, int32_t deleting, int32_t commenting) = 0;
+  // FlushSection over the whole list for the current section, whose lines
+  // met `fate`.
+  virtual void FlushSection(const Logger& log, IniWriter& out, SectionFate fate) = 0;
 
   // The new sections at the end of the input (WriteNewSections). Every
   // adding command is done afterwards.

@@ -112,7 +112,7 @@ struct SectionInfo {
   int32_t section_command = kNone;  // the newest DeleteSection or CommentSection
   int32_t first_adding = kNone;     // the adding commands (next_adding_)
   int32_t first_reviver = kNone;    // those that revive a commented header (next_reviver_)
-  int32_t first_uncomment = kNone;  // the UCommentSection commands (next_pending_)
+  int32_t first_uncomment = kNone;  // the UncommentSection commands (next_pending_)
   int32_t replaces = kNoEntry;      // its own replacements and the whole file's (in own_scopes_)
   bool has_keys = false;            // some command decides key lines here
   bool has_family = false;          // a numbered kind names a family here
@@ -124,9 +124,9 @@ struct SectionInfo {
 enum ValueTag : uint8_t {
   kUpperValue,      // the kinds that compare the value upper-cased
   kExactValue,      // the kinds that compare it as written
-  kFamilyValue,     // DeleteKeyValNum, for the members of its family
+  kFamilyValue,     // DeleteNumberedKeyValue, for the members of its family
   kNumberedValue,   // AddKeyNumeric: only pending ones decide (next_pending_)
-  kUncommentValue,  // UCommentKeyVal, at commented key lines (next_pending_)
+  kUncommentValue,  // UncommentKeyValue, at commented key lines (next_pending_)
 };
 
 // The key-line commands of one section whose Key, upper-cased, is the same.
@@ -134,8 +134,8 @@ struct KeyInfo {
   int32_t section;
   std::string_view key;              // a Key naming it, as written
   int32_t first_any = kNone;         // the newest that decides without a value test
-  int32_t first_delete_num = kNone;  // the newest DeleteKeyNum: it also decides family members
-  int32_t first_uncomment = kNone;   // the UCommentKey commands (next_pending_)
+  int32_t first_delete_num = kNone;  // the newest DeleteNumberedKey: it also decides family members
+  int32_t first_uncomment = kNone;   // the UncommentKey commands (next_pending_)
   int32_t first_family = kNoEntry;   // the newest family of its AddKeyNumeric commands
   int32_t raised = 0;                // the member number counted for all its AddKeyNumeric commands
   uint8_t value_tags = 0;            // a bit for each ValueTag it has values of
@@ -238,8 +238,8 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     CarryOutKeyLine(log, out, node, parts_, acted_line_, current_name_, *this);
   }
 
-  void FlushSection(const Logger& log, IniWriter& out, int32_t deleting, int32_t commenting) override {
-    SectionEnd end(log, out, current_name_, deleting, commenting, *this);
+  void FlushSection(const Logger& log, IniWriter& out, SectionFate fate) override {
+    SectionEnd end(log, out, current_name_, fate, *this);
     if (current_ != kNoEntry) FlushPending(current_, end);
   }
 
@@ -248,7 +248,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
       CmdNode& node = *nodes_[position];
       if (!IsPending(node)) continue;
       StartNewSection(out, node, state);
-      SectionEnd end(log, out, state.CurrentSection, 0, 0, *this);
+      SectionEnd end(log, out, state.CurrentSection, SectionFate::kKeep, *this);
       FlushPending(section_of_[position], end);
     }
   }
@@ -274,7 +274,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   void Settle(CmdNode& node) override {
-    if (node.Done) return;
+    if (node.Acted) return;
     const NumberSlot* slot = SlotOf(node);
     if (slot == nullptr) return;
     node.Number = std::max({node.Number, families_[slot->family].raised, keys_[slot->key].raised});
@@ -290,7 +290,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   const NumberSlot* SlotOf(const CmdNode& node) const {
-    if (node.Kind != CmdKind::AddKeyNumeric) return nullptr;
+    if (!RowOf(node.Kind).numbered) return nullptr;
     auto found = std::lower_bound(number_slots_.begin(), number_slots_.end(), &node,
                                   [](const NumberSlot& slot, const CmdNode* n) { return std::less<>()(slot.node, n); });
     return found != number_slots_.end() && found->node == &node ? &*found : nullptr;
@@ -299,7 +299,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   // The first command of the list at *head that is not done; the done ones
   // are stepped over for good.
   int32_t FirstPending(int32_t* head, const std::vector<int32_t>& next) const {
-    while (*head != kNone && nodes_[*head]->Done) *head = next[*head];
+    while (*head != kNone && nodes_[*head]->Acted) *head = next[*head];
     return *head;
   }
 
@@ -481,10 +481,10 @@ void CommandIndex::IndexCommands() {
     SectionInfo& section = sections_[section_id];
     const CmdKind kind = node.Kind;
     const KindRow& row = RowOf(kind);
-    if (kind == CmdKind::DeleteSection || kind == CmdKind::CommentSection) section.section_command = position;
+    if (row.fate != SectionFate::kKeep) section.section_command = position;
     if (row.revives_header) push(&section.first_reviver, &next_reviver_, position);
     if (row.adds) push(&section.first_adding, &next_adding_, position);
-    if (kind == CmdKind::UCommentSection) {
+    if (row.uncomments == Uncommenting::kAnyLine) {
       push(&section.first_uncomment, &next_pending_, position);
       section.has_uncomment = true;
     }
@@ -496,24 +496,24 @@ void CommandIndex::IndexCommands() {
     switch (row.test) {
       case ValueTest::kAny:
         key.first_any = position;
-        if (kind == CmdKind::DeleteKeyNum) key.first_delete_num = position;
+        if (row.family) key.first_delete_num = position;
         break;
       case ValueTest::kExact:
         AddValue(key_id, kExactValue, node.Value).first = position;
         break;
       case ValueTest::kUpper:
         AddValue(key_id, kUpperValue, node.Value).first = position;
-        if (kind == CmdKind::DeleteKeyValNum) AddValue(key_id, kFamilyValue, node.Value).first = position;
+        if (row.family) AddValue(key_id, kFamilyValue, node.Value).first = position;
         break;
-      case ValueTest::kUpperAndNotDone:
+      case ValueTest::kUpperAndNotActed:
         push(&AddValue(key_id, kNumberedValue, node.Value).first, &next_pending_, position);
         break;
     }
-    if (kind == CmdKind::UCommentKey) {
+    if (row.uncomments == Uncommenting::kKey) {
       push(&keys_[key_id].first_uncomment, &next_pending_, position);
       section.has_uncomment = true;
     }
-    if (kind == CmdKind::UCommentKeyVal) {
+    if (row.uncomments == Uncommenting::kKeyValue) {
       push(&AddValue(key_id, kUncommentValue, node.Value).first, &next_pending_, position);
       section.has_uncomment = true;
     }
@@ -524,7 +524,7 @@ void CommandIndex::IndexCommands() {
   std::vector<int32_t> last_family(keys_.size(), kNoEntry);
   for (int32_t position = 0; position < static_cast<int32_t>(count); ++position) {
     const CmdNode& node = *nodes_[position];
-    if (node.Kind != CmdKind::AddKeyNumeric) continue;
+    if (!RowOf(node.Kind).numbered) continue;
     const int32_t key = FindKey(section_of_[position], node.Key);
     auto family = family_ids.emplace(std::make_pair(section_of_[position], std::string_view(node.Key)),
                                      static_cast<int32_t>(families_.size()));
@@ -552,10 +552,10 @@ void CommandIndex::IndexReplaces() {
   std::vector<uint32_t> whole_file;
   std::vector<std::vector<uint32_t>> own;
   for (const ReplaceNode& node : commands_.ReplaceList) {
-    if (node.Txt1.empty()) continue;
+    if (node.Find.empty()) continue;
     const uint32_t index = static_cast<uint32_t>(replaces_.size());
     replaces_.push_back(
-        ReplaceEntry{ReplaceStep{&node, node.MatchCase != 0 ? node.Txt1 : UpperCase(node.Txt1)}, kNoEntry, 0});
+        ReplaceEntry{ReplaceStep{&node, node.MatchCase ? node.Find : UpperCase(node.Find)}, kNoEntry, 0});
     if (node.Section == kWholeFile) {
       whole_file.push_back(index);
     } else {

@@ -28,8 +28,7 @@ class PlainWalk : public CommandSearch {
 
   const CmdNode* SectionCommand() override {
     for (const CmdNode& node : commands_.CommandList) {
-      if ((node.Kind == CmdKind::DeleteSection || node.Kind == CmdKind::CommentSection) &&
-          EqualUpper(node.Section, section_)) {
+      if (RowOf(node.Kind).fate != SectionFate::kKeep && EqualUpper(node.Section, section_)) {
         return &node;
       }
     }
@@ -38,7 +37,7 @@ class PlainWalk : public CommandSearch {
 
   bool RevivesSection() override {
     for (const CmdNode& node : commands_.CommandList) {
-      if (!node.Done && RowOf(node.Kind).revives_header && EqualUpper(node.Section, section_)) return true;
+      if (!node.Acted && RowOf(node.Kind).revives_header && EqualUpper(node.Section, section_)) return true;
     }
     return false;
   }
@@ -47,12 +46,18 @@ class PlainWalk : public CommandSearch {
     const KeyLineParts parts = SplitKeyLine(line);
     const std::string_view act_key = CommentedKey(parts);
     for (const CmdNode& node : commands_.CommandList) {
-      if (node.Done || !EqualUpper(node.Section, section_)) continue;
-      if (node.Kind == CmdKind::UCommentSection) return true;
-      if (node.Kind == CmdKind::UCommentKey && EqualUpper(node.Key, act_key)) return true;
-      if (node.Kind == CmdKind::UCommentKeyVal && EqualUpper(node.Key, act_key) &&
-          EqualUpper(node.Value, parts.ActVal)) {
-        return true;
+      if (node.Acted || !EqualUpper(node.Section, section_)) continue;
+      switch (RowOf(node.Kind).uncomments) {
+        case Uncommenting::kNone:
+          break;
+        case Uncommenting::kAnyLine:
+          return true;
+        case Uncommenting::kKey:
+          if (EqualUpper(node.Key, act_key)) return true;
+          break;
+        case Uncommenting::kKeyValue:
+          if (EqualUpper(node.Key, act_key) && EqualUpper(node.Value, parts.ActVal)) return true;
+          break;
       }
     }
     return false;
@@ -62,8 +67,8 @@ class PlainWalk : public CommandSearch {
     prask::HandleKeyLine(log, out, commands_, std::string(line), section_);
   }
 
-  void FlushSection(const Logger& log, IniWriter& out, int32_t deleting, int32_t commenting) override {
-    prask::FlushSection(log, out, commands_, 0, section_, deleting, commenting);
+  void FlushSection(const Logger& log, IniWriter& out, SectionFate fate) override {
+    prask::FlushSection(log, out, commands_, 0, section_, fate);
   }
 
   void WriteNewSections(const Logger& log, IniWriter& out, PassState& state) override {

@@ -60,24 +60,24 @@ size_t FindListValue(std::string_view list, std::string_view element) {
   return 0;
 }
 
-std::string MergeKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
+std::string AppendToListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
   log.Msg(9, kMergeKeyTrace, line);
   const std::string& value = node->Value;
   const bool leading_comma = !value.empty() && value.front() == ',';
   // The comma only separates; it is not part of the element looked for.
   const std::string looked_for = UpperCase(leading_comma ? std::string_view(value).substr(1) : value);
-  node->Done = true;
+  node->Acted = true;
   if (FindListValue(UpperCase(act_val), looked_for) != 0) return line;
   if (leading_comma && act_val.empty()) return line + " " + value;
   return line + value;
 }
 
-std::string MergeFKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
+std::string PrependToListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
   log.Msg(9, kMergeFKeyTrace, line);
   const std::string& value = node->Value;
   const bool trailing_comma = !value.empty() && value.back() == ',';
   const std::string_view bare = trailing_comma ? std::string_view(value).substr(0, value.size() - 1) : value;
-  node->Done = true;
+  node->Acted = true;
   if (FindListValue(UpperCase(act_val), UpperCase(bare)) != 0) return line;
   std::string result = node->Key + "=";
   if (trailing_comma && act_val.empty()) {
@@ -92,10 +92,11 @@ std::string MergeFKeyAction(const Logger& log, CmdNode* node, const std::string&
   return result;
 }
 
-std::string StripKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
+std::string RemoveFromListAction(const Logger& log, CmdNode* node, const std::string& line,
+                                 const std::string& act_val) {
   log.Msg(9, kStripKeyTrace, line);
   const std::string& value = node->Value;
-  // Done stays as it is: the command strips every line it is chosen for.
+  // Acted stays as it is: the command strips every line it is chosen for.
   const size_t p = FindListValue(UpperCase(act_val), UpperCase(value));
   if (p == 0) return line;
   // The separator in front of the element goes with it (the one after it

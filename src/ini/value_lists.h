@@ -20,11 +20,11 @@ namespace prask {
 // An empty element is never found.
 size_t FindListValue(std::string_view list, std::string_view element);
 
-// The MergeKey, MergeFKey and StripKey actions on the key line `line` with
-// value `act_val` that chose `node`: each traces, sets Done where it must and
+// The AppendToList, PrependToList and RemoveFromList actions on the key line `line` with
+// value `act_val` that chose `node`: each traces, marks the command as acted where it must and
 // returns the one line to write.
-std::string MergeKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
-std::string MergeFKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
-std::string StripKeyAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
+std::string AppendToListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
+std::string PrependToListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
+std::string RemoveFromListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
 
 }  // namespace prask

@@ -48,7 +48,6 @@ constexpr char kNotGroupHead[] = "Not a group file, not replaced <";
 constexpr char kUnchanged[] = "GRP file unchanged: ";
 constexpr char kProblem[] = "Problem: ";
 
-
 // The window a group gets when the GRI text gives it no size: room for a
 // row of up to eight icons, one more row for every further eight.
 constexpr int kIconCellWidth = 80;
@@ -363,7 +362,7 @@ bool CompileGri(const RunOptions& options, const Logger& log, const std::string&
     }
     // A text cut short by a read error would make a group that lost items.
     read_ok = reader->status().ok;
-    if (read_ok) read_status = ReadGriLines(lines, options.SwapHeader != 0, &group, &messages);
+    if (read_ok) read_status = ReadGriLines(lines, options.SwapHeader, &group, &messages);
   } catch (const std::bad_alloc&) {
     read_status = GriReadStatus::kNoMemoryForValue;
   }
@@ -394,7 +393,7 @@ bool CompileGri(const RunOptions& options, const Logger& log, const std::string&
   }
   // A file of another kind under the group file's name (the GRI text, with
   // the names swapped) is not given up, unless /o asks to overwrite it.
-  if (options.Overwrite == 0 && !replaced.empty() &&
+  if (!options.Overwrite && !replaced.empty() &&
       replaced.compare(0, kGrpIdentifierSize, kGrpIdentifier, kGrpIdentifierSize) != 0) {
     console.Out(kNotGroupHead + grp + kNameTail);
     return false;

@@ -238,7 +238,7 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
   if (!options.SwapHeader) {
     for (const GrpGroupItem& item : group.Items) LogCommandSplit(log, item.Command);
   }
-  for (const std::string& line : FormatGri(group, options.SwapHeader != 0, grp, Sys().clock->LocalTimeText())) {
+  for (const std::string& line : FormatGri(group, options.SwapHeader, grp, Sys().clock->LocalTimeText())) {
     if (!WriteLine(out->out(), line).ok) break;  // the failure sticks and is reported by Commit
   }
   Status committed = out->Commit();

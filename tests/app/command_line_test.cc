@@ -114,7 +114,7 @@ TEST_F(CommandLineTest, ReadsOptionsAndNames) {
     EXPECT_EQ(FlagsOf(options), c.flags);
     EXPECT_EQ(names.names[0], c.names[0]);
     EXPECT_EQ(names.names[1], c.names[1]);
-    EXPECT_EQ(names.FCount, c.fcount);
+    EXPECT_EQ(names.count, c.fcount);
     EXPECT_EQ(platform.console.err, c.err);
   }
 }
@@ -134,7 +134,7 @@ TEST_F(CommandLineTest, LogOptionMayNameAnAbsolutePath) {
   FileNames names;
   LogSink sink;
   ReadArguments({"/l=" + dir.File("abs.log"), "/v1"}, sink, &options, &names);
-  EXPECT_EQ(names.FCount, 0);
+  EXPECT_EQ(names.count, 0);
   RunMode(options, Logger(sink, options.Verbose), names, 0);
   EXPECT_EQ(dir.Read("abs.log"), "Wrong number of parameters for INI-file\r\n");
 }

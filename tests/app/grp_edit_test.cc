@@ -81,7 +81,7 @@ TEST_F(GrpEditTest, BackupKeepsTheGroupFileAndNoTemporaryBackupStays) {
   const std::string before = dir.Read("MAIN.GRP");
   dir.Write("e.cmd", "+[Clock]IconNr=7\n");
   RunOptions options;
-  options.Backup = 1;
+  options.Backup = true;
   RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
   EXPECT_EQ(dir.Read("MAIN.GRb"), before);
   EXPECT_NE(dir.Read("MAIN.GRP"), before);
@@ -106,7 +106,7 @@ TEST_F(GrpEditTest, FailedStepsLeaveTheGroupFileUntouched) {
     if (dir.Exists("e.cmd")) ::unlink(dir.File("e.cmd").c_str());
     if (c.cmd != nullptr) dir.Write("e.cmd", c.cmd);
     RunOptions options;
-    options.Backup = 1;
+    options.Backup = true;
     RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true);
     EXPECT_EQ(dir.Read("MAIN.GRP"), before);
     EXPECT_FALSE(dir.Exists("MAIN.GRb"));

@@ -255,7 +255,7 @@ TEST_F(IcmBatchTest, BackupIsInheritedAndALineChangesOnlyItsOwnCopy) {
   dir_.Write("ONE.INI", "[Run]\r\n");
   dir_.Write("TWO.INI", "[Run]\r\n");
   RunOptions backup = Verbosity(0);
-  backup.Backup = 1;
+  backup.Backup = true;
   Run("{D}/ONE.INI {D}/a.CMD\n", backup);
   EXPECT_EQ(dir_.Read("ONE.INI"), "[Run]\r\na=1\r\n");
   EXPECT_EQ(dir_.Read("ONE.bak"), "[Run]\r\n");
@@ -274,7 +274,7 @@ TEST_F(IcmBatchTest, BackupIsInheritedAndALineChangesOnlyItsOwnCopy) {
 
   // /n is inherited as well.
   RunOptions create = Verbosity(0);
-  create.CreateIni = 1;
+  create.CreateIni = true;
   Run("{D}/NEW.INI {D}/d.CMD\n", create);
   EXPECT_EQ(dir_.Read("NEW.INI"), "[Run]\r\nd=1\r\n");
 }
@@ -283,10 +283,10 @@ TEST_F(IcmBatchTest, ModeFlagsOfTheStartingRunAreCleared) {
   // As the command line leaves them for /c, and more: each would send the
   // line to another mode, or to none.
   RunOptions outer = Verbosity(0);
-  outer.Help = 1;
-  outer.IcmMode = 1;
-  outer.CompileMode = 1;
-  outer.DecompileMode = 1;
+  outer.Help = true;
+  outer.IcmMode = true;
+  outer.CompileMode = true;
+  outer.DecompileMode = true;
   Run("{a}\n", outer);
   EXPECT_EQ(dir_.Read("OUT.INI"), RanKeys("a"));
 }
@@ -298,7 +298,7 @@ constexpr const char kGroupGri[] =
 TEST_F(IcmBatchTest, SwapHeaderIsClearedForEveryLine) {
   dir_.Write("G.GRI", kGroupGri);
   RunOptions swap = Verbosity(0);
-  swap.SwapHeader = 1;
+  swap.SwapHeader = true;
   // /c with two names compiles; without /s the section names the title.
   Run("/c {D}/G.GRP {D}/G.GRI\n/d {D}/G.GRP {D}/PLAIN.GRI\n/s /d {D}/G.GRP {D}/SWAP.GRI\n", swap);
   EXPECT_EQ(platform_.console.out.find("found, but"), std::string::npos) << platform_.console.out;
@@ -313,7 +313,7 @@ TEST_F(IcmBatchTest, GrpEditIsInherited) {
   ASSERT_TRUE(CompileGri(RunOptions(), LogAt(0), dir_.File("G.GRP"), dir_.File("G.GRI")));
   dir_.Write("EDIT.CMD", "+[Notepad]IconNr=3\r\n");
   RunOptions grp = Verbosity(1);
-  grp.GrpCmdMode = 1;
+  grp.GrpCmdMode = true;
   // /d does not stop a GRP edit; /c with one name still starts a batch.
   dir_.Write("INNER.ICM", "");
   const std::string err = Run("/d {D}/G.GRP {D}/EDIT.CMD\n{D}/G.GRP\n/c {D}/INNER.ICM\n", grp);

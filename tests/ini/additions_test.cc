@@ -92,14 +92,14 @@ TEST_F(FlushTest, FlushSectionStartsAtTheGivenNodeAndMarksWhatItWrites) {
   ParseCmdLine(LogAt(options.Verbose), "+[A]new=3", &commands);
   const std::deque<CmdNode>& list = commands.CommandList;
   StringOutput out;
-  FlushSection(LogAt(options.Verbose), out, commands, 1, "[A]", 0, 0);
+  FlushSection(LogAt(options.Verbose), out, commands, 1, "[A]", SectionFate::kKeep);
   EXPECT_EQ(out.data, "old=1\r\n");
-  EXPECT_FALSE(list[0].Done);
-  EXPECT_FALSE(list[1].Done);
-  EXPECT_TRUE(list[2].Done);
-  FlushSection(LogAt(options.Verbose), out, commands, 0, "[A]", 0, 0);
+  EXPECT_FALSE(list[0].Acted);
+  EXPECT_FALSE(list[1].Acted);
+  EXPECT_TRUE(list[2].Acted);
+  FlushSection(LogAt(options.Verbose), out, commands, 0, "[A]", SectionFate::kKeep);
   EXPECT_EQ(out.data, "old=1\r\nnew=3\r\n");
-  EXPECT_TRUE(list[0].Done);
+  EXPECT_TRUE(list[0].Acted);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST_F(CorpusTest, AddingOneKeyLeavesEverythingElseToThePassRules) {
     dir.Write(name, original);
     dir.Write("PROBE.CMD", "+" + section + kProbeKey + "\n");
     RunOptions options;
-    options.Backup = 1;
+    options.Backup = true;
     ASSERT_EQ(RunIniEdit(options, LogAt(options.Verbose), dir.File(name), dir.File("PROBE.CMD")),
               IniEditResult::kEdited);
 

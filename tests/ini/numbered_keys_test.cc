@@ -71,7 +71,7 @@ TEST_F(NumberedKeysTest, GetNumReadsTheTrailingDigits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(GetNum(Quiet(), c.key), c.number);
+    EXPECT_EQ(TracedKeyNumber(Quiet(), c.key), c.number);
   }
 }
 
@@ -92,7 +92,7 @@ TEST_F(NumberedKeysTest, GetNumTracesTheDigitsAtLevelNine) {
     platform_.console.err.clear();
     RunOptions options;
     options.Verbose = c.verbose;
-    GetNum(LogAt(options.Verbose), c.key);
+    TracedKeyNumber(LogAt(options.Verbose), c.key);
     EXPECT_EQ(platform_.console.err, c.err);
   }
 }
@@ -118,17 +118,17 @@ TEST_F(NumberedKeysTest, SNumGivesTheFamilyName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key.substr(0, 20));
-    EXPECT_EQ(SNum(Quiet(), c.key), c.family);
+    EXPECT_EQ(TracedFamilyName(Quiet(), c.key), c.family);
   }
 }
 
 TEST_F(NumberedKeysTest, SNumTracesItsResultAtLevelNine) {
-  SNum(Tracing(), "Font 12");
+  TracedFamilyName(Tracing(), "Font 12");
   EXPECT_EQ(platform_.console.err, "SNum returns :FONT\n");
   platform_.console.err.clear();
   RunOptions options;
   options.Verbose = 8;
-  SNum(LogAt(options.Verbose), "Font 12");
+  TracedFamilyName(LogAt(options.Verbose), "Font 12");
   EXPECT_EQ(platform_.console.err, "");
 }
 
@@ -172,7 +172,7 @@ TEST_F(NumberedKeysTest, RaiseKeyNumberRaisesOnlyPendingCommandsOfTheFamily) {
     SCOPED_TRACE(c.name);
     Store({c.command});
     ASSERT_EQ(commands_.CommandList.size(), 1u);
-    Newest().Done = c.done;
+    Newest().Acted = c.done;
     Newest().Number = c.start;
     RaiseKeyNumber(commands_, "[Fonts]", "Font", c.raised_to);
     EXPECT_EQ(Newest().Number, c.expected);
@@ -213,7 +213,7 @@ TEST_F(NumberedKeysTest, CountFamilyMemberRaisesEveryPendingCommandOfTheFamily) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Store({c.command});
-    Newest().Done = c.done;
+    Newest().Acted = c.done;
     Newest().Number = c.start;
     CountFamilyMember(commands_, "[FONTS]", c.act_key);
     EXPECT_EQ(Newest().Number, c.expected);
@@ -230,10 +230,10 @@ TEST_F(NumberedKeysTest, AddKeyNumericActionKeepsTheLineAndRaisesTheFamily) {
   chosen->Number = 3;
   PlainNumbers numbers(commands_);
   EXPECT_EQ(AddKeyNumericAction(Quiet(), chosen, "Font5 = helv", "Font5", numbers), "Font5 = helv");
-  EXPECT_TRUE(chosen->Done);
+  EXPECT_TRUE(chosen->Acted);
   EXPECT_EQ(chosen->Number, 5);
   EXPECT_EQ(nodes[1]->Number, 5);
-  EXPECT_FALSE(nodes[1]->Done);
+  EXPECT_FALSE(nodes[1]->Acted);
   EXPECT_EQ(nodes[2]->Number, 0);
   EXPECT_EQ(nodes[3]->Number, 0);
 }
@@ -244,7 +244,7 @@ TEST_F(NumberedKeysTest, AddKeyNumericActionNeverLowersTheCount) {
   PlainNumbers numbers(commands_);
   AddKeyNumericAction(Quiet(), &Newest(), "Font2=Helv", "Font2", numbers);
   EXPECT_EQ(Newest().Number, 9);
-  EXPECT_TRUE(Newest().Done);
+  EXPECT_TRUE(Newest().Acted);
 }
 
 TEST_F(NumberedKeysTest, AddKeyNumericActionTracesTheLine) {

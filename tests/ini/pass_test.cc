@@ -166,7 +166,7 @@ TEST_F(PassTest, AReadFailureIsReturnedAndStopsThePass) {
   Status status = IniPass(LogAt(0), *search, reader.get(), out);
   EXPECT_FALSE(status.ok);
   EXPECT_EQ(status.error, "Input/output error");
-  EXPECT_FALSE(search->commands().CommandList.front().Done) << "the additions are not written after a failed read";
+  EXPECT_FALSE(search->commands().CommandList.front().Acted) << "the additions are not written after a failed read";
 }
 
 // The INI edit on real files: WIN.INI edited with SETUP.CMD in a scratch folder.
@@ -201,7 +201,7 @@ class RewriteTest : public ::testing::Test {
 TEST_F(RewriteTest, TheTypicalRunKeepsTheBackupWithB) {
   dir_.Write("WIN.INI", old_ini_);
   RunOptions options = Verbosity(5);
-  options.Backup = 1;
+  options.Backup = true;
   EXPECT_EQ(Run(cmd_, options), IniEditResult::kEdited);
   EXPECT_EQ(dir_.Read("WIN.INI"), new_ini_);
   EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
@@ -246,7 +246,7 @@ TEST_F(RewriteTest, WithBAnOldBackupIsReplacedByTheOriginalBytes) {
   dir_.Write("WIN.INI", odd_bytes);
   dir_.Write("WIN.bak", "an older backup");
   RunOptions options;
-  options.Backup = 1;
+  options.Backup = true;
   EXPECT_EQ(Run("+[a]j=2", options), IniEditResult::kEdited);
   EXPECT_EQ(dir_.Read("WIN.bak"), odd_bytes);
   EXPECT_EQ(dir_.Read("WIN.INI"), Crlf("[a]\nk = 1\n;x\nj=2\n"));
@@ -270,7 +270,7 @@ TEST_F(RewriteTest, ASymbolicLinkIsFollowedAndStays) {
   dir_.Write("real/target.ini", old_ini_);
   ASSERT_EQ(::symlink("real/target.ini", Ini().c_str()), 0);
   RunOptions options;
-  options.Backup = 1;
+  options.Backup = true;
   EXPECT_EQ(Run(cmd_, options), IniEditResult::kEdited);
   struct stat st;
   ASSERT_EQ(::lstat(Ini().c_str(), &st), 0);
@@ -338,7 +338,7 @@ TEST_F(RewriteTest, AMissingIniFileWithNIsMadeFromTheAdditions) {
     ::unlink(Ini().c_str());
     dir_.Write("WIN.bak", "an older backup");
     RunOptions options = Verbosity(9);
-    options.CreateIni = 1;
+    options.CreateIni = true;
     options.Backup = backup;
     EXPECT_EQ(Run("+[miracle]font=Helv\n-[x]y", options), IniEditResult::kEdited);
     EXPECT_EQ(dir_.Read("WIN.INI"), Crlf("[miracle]\nfont=Helv\n"));
@@ -361,7 +361,7 @@ TEST_F(RewriteTest, WithNThePresentContentIsNotReadButKeptInTheBackup) {
     SCOPED_TRACE(c.backup);
     dir_.Write("WIN.INI", old_ini_);
     RunOptions options = Verbosity(3);
-    options.CreateIni = 1;
+    options.CreateIni = true;
     options.Backup = c.backup;
     EXPECT_EQ(Run("+[boot]shell=x.exe", options), IniEditResult::kEdited);
     EXPECT_EQ(dir_.Read("WIN.INI"), Crlf("[boot]\nshell=x.exe\n"));
@@ -434,7 +434,7 @@ TEST_F(RewriteTest, AnOldBackupThatCannotBeDeletedEndsTheRun) {
   dir_.Write("WIN.INI", old_ini_);
   ASSERT_EQ(::mkdir(Bak().c_str(), 0755), 0);
   RunOptions options = Verbosity(5);
-  options.Backup = 1;
+  options.Backup = true;
   EXPECT_EQ(Run(cmd_, options), IniEditResult::kFailed);
   EXPECT_EQ(dir_.Read("WIN.INI"), old_ini_);
   EXPECT_EQ(From(Messages(), "Deleting Backupfile: "),
@@ -535,7 +535,7 @@ TEST_F(RewriteTest, ALinkThatCannotBeMadeFallsBackToACopy) {
   dir_.Write("WIN.INI", old_ini_);
   ASSERT_EQ(::chmod(Ini().c_str(), 0640), 0);
   RunOptions options;
-  options.Backup = 1;
+  options.Backup = true;
   EXPECT_EQ(Run(cmd_, options), IniEditResult::kEdited);
   EXPECT_EQ(dir_.Read("WIN.INI"), new_ini_);
   EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
@@ -618,7 +618,7 @@ TEST_F(PassTest, TheExampleEditGivesTheReviewedResult) {
   std::string ini = ReadFileBytes(PRASK_SOURCE_DIR "/examples/WIN.INI");
   std::string cmd = ReadFileBytes(PRASK_SOURCE_DIR "/examples/SETUP.CMD");
   RunOptions options = Verbosity(5);
-  options.Backup = 1;
+  options.Backup = true;
   EditOutcome edited = EditIni(ini, cmd, options);
   EXPECT_EQ(edited.ini, ReadFileBytes(PRASK_SOURCE_DIR "/tests/golden/example_WIN.INI"));
   std::vector<std::string> lines = SplitTextLines(edited.messages);

@@ -190,7 +190,7 @@ class CommandIndexTest : public ::testing::Test {
     // After an internal error the counts are not brought up to date; the
     // pass ended there and nothing reads them.
     if (result.end_status < 0) {
-      for (const CmdNode& node : search->commands().CommandList) result.commands.emplace_back(node.Done, node.Number);
+      for (const CmdNode& node : search->commands().CommandList) result.commands.emplace_back(node.Acted, node.Number);
     }
     result.env = platform_.env.entries();
     return result;

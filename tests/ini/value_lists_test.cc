@@ -102,9 +102,9 @@ TEST_F(ValueListsTest, MergeKeyAppendsUnlessTheElementIsThere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with " + c.value);
-    CmdNode node = Command(CmdKind::MergeKey, "drivers", c.value);
-    EXPECT_EQ(MergeKeyAction(LogAt(0), &node, c.line, c.act_val), c.written);
-    EXPECT_TRUE(node.Done);
+    CmdNode node = Command(CmdKind::AppendToList, "drivers", c.value);
+    EXPECT_EQ(AppendToListAction(LogAt(0), &node, c.line, c.act_val), c.written);
+    EXPECT_TRUE(node.Acted);
   }
 }
 
@@ -131,9 +131,9 @@ TEST_F(ValueListsTest, MergeFKeyPutsTheValueInFront) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with " + c.value);
-    CmdNode node = Command(CmdKind::MergeFKey, c.key, c.value);
-    EXPECT_EQ(MergeFKeyAction(LogAt(0), &node, c.line, c.act_val), c.written);
-    EXPECT_TRUE(node.Done);
+    CmdNode node = Command(CmdKind::PrependToList, c.key, c.value);
+    EXPECT_EQ(PrependToListAction(LogAt(0), &node, c.line, c.act_val), c.written);
+    EXPECT_TRUE(node.Acted);
   }
 }
 
@@ -173,10 +173,10 @@ TEST_F(ValueListsTest, StripKeyRemovesTheFirstOccurrenceAndOneSeparator) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.act_val) + " without " + c.value);
-    CmdNode node = Command(CmdKind::StripKey, "drivers", c.value);
+    CmdNode node = Command(CmdKind::RemoveFromList, "drivers", c.value);
     const std::string line = std::string("Drivers=") + c.act_val;
-    EXPECT_EQ(StripKeyAction(LogAt(0), &node, line, c.act_val), c.written);
-    EXPECT_FALSE(node.Done);
+    EXPECT_EQ(RemoveFromListAction(LogAt(0), &node, line, c.act_val), c.written);
+    EXPECT_FALSE(node.Acted);
   }
 }
 
@@ -186,9 +186,9 @@ TEST_F(ValueListsTest, EachActionTracesTheLineAtLevelNine) {
     const char* err;
   };
   const Case cases[] = {
-      {CmdKind::MergeKey, "Mergekey:drivers=x\n"},
-      {CmdKind::MergeFKey, "Mergefkey:drivers=x\n"},
-      {CmdKind::StripKey, "Strippekey :drivers=x\n"},
+      {CmdKind::AppendToList, "Mergekey:drivers=x\n"},
+      {CmdKind::PrependToList, "Mergefkey:drivers=x\n"},
+      {CmdKind::RemoveFromList, "Strippekey :drivers=x\n"},
   };
   for (int verbose : {9, 8}) {
     for (const Case& c : cases) {
@@ -197,9 +197,9 @@ TEST_F(ValueListsTest, EachActionTracesTheLineAtLevelNine) {
       RunOptions options;
       options.Verbose = verbose;
       CmdNode node = Command(c.kind, "drivers", "x");
-      if (c.kind == CmdKind::MergeKey) MergeKeyAction(LogAt(options.Verbose), &node, "drivers=x", "x");
-      if (c.kind == CmdKind::MergeFKey) MergeFKeyAction(LogAt(options.Verbose), &node, "drivers=x", "x");
-      if (c.kind == CmdKind::StripKey) StripKeyAction(LogAt(options.Verbose), &node, "drivers=x", "x");
+      if (c.kind == CmdKind::AppendToList) AppendToListAction(LogAt(options.Verbose), &node, "drivers=x", "x");
+      if (c.kind == CmdKind::PrependToList) PrependToListAction(LogAt(options.Verbose), &node, "drivers=x", "x");
+      if (c.kind == CmdKind::RemoveFromList) RemoveFromListAction(LogAt(options.Verbose), &node, "drivers=x", "x");
       EXPECT_EQ(platform_.console.err, verbose == 9 ? c.err : "");
     }
   }

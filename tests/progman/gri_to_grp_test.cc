@@ -856,7 +856,7 @@ TEST_F(CompileTest, AnIdenticalImageIsNotWritten) {
   struct stat before;
   ASSERT_EQ(::stat(dir_.File("G.GRP").c_str(), &before), 0);
   options_.Verbose = 5;
-  options_.Backup = 1;
+  options_.Backup = true;
   platform_.console.err.clear();
   EXPECT_TRUE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   struct stat after;
@@ -879,7 +879,7 @@ TEST_F(CompileTest, ProgressAtVerbosityFive) {
 }
 
 TEST_F(CompileTest, MissingGriFileWritesNothing) {
-  options_.Backup = 1;
+  options_.Backup = true;
   EXPECT_FALSE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("none.GRI")));
   EXPECT_EQ(platform_.console.out, "Can't open GRI-File\n");
   EXPECT_TRUE(DirNames().empty());
@@ -927,7 +927,7 @@ TEST_F(CompileTest, TooLargeGroupIsNotWrittenAndNoBackupIsMade) {
   for (int i = 0; i < 140; ++i) text += "[" + std::string(252, static_cast<char>('A' + i % 26)) + "]\n";
   dir_.Write("G.GRI", text);
   dir_.Write("G.GRP", "PMCC old group file");
-  options_.Backup = 1;
+  options_.Backup = true;
   EXPECT_FALSE(CompileGri(options_, LogAt(options_.Verbose), dir_.File("G.GRP"), dir_.File("G.GRI")));
   EXPECT_EQ(platform_.console.out, "GRP file too large, not written <" + dir_.File("G.GRP") + ">\n");
   EXPECT_EQ(dir_.Read("G.GRP"), "PMCC old group file");
