@@ -81,7 +81,7 @@ PassOutcome Pass(prask::fuzz::FuzzRun& run, const prask::RunOptions& options, pr
   MemoryOutput out;
   PassOutcome outcome;
   try {
-    prask::IniPass(options, *search, reader.get(), out);
+    prask::IniPass(prask::Logger(run.sink(), options.Verbose), *search, reader.get(), out);
   } catch (const prask::ProgramEnd& end) {
     outcome.end_status = end.status;
   }
@@ -161,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (options.Verbose < 9) {
     run.env.entries() = old_env;
-    const std::optional<prask::CommandSet> commands = prask::ReadCmdFile(options, kCmd);
+    const std::optional<prask::CommandSet> commands =
+        prask::ReadCmdFile(prask::Logger(run.sink(), options.Verbose), kCmd);
     if (commands) {
       const std::string* old_lines = had_ini && !options.CreateIni ? &ini : nullptr;
       const PassOutcome walked = Pass(run, options, prask::SearchKind::kPlainWalk, *commands, old_lines, old_env);
