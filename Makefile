@@ -12,7 +12,7 @@
 # make collection-test build the package and the collection, run the playbooks on 20 local hosts
 # make windows         cross-compile build-win/prask.exe with mingw-w64
 # make windows-test    build prask.exe and its tests with mingw-w64, run them under Wine
-# make windows-package the download: $(WIN_BUILD)/prask-2.00-windows.zip
+# make windows-package the download: $(WIN_BUILD)/prask-$(VERSION)-windows.zip
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -26,7 +26,9 @@ DESTDIR    ?=
 PACKAGE_BUILD ?= build-package
 COLLECTION_BUILD ?= build-collection
 WIN_BUILD  ?= build-win
-WIN_PACKAGE := $(WIN_BUILD)/prask-2.00-windows.zip
+# The version, as project() in CMakeLists.txt names it.
+VERSION    := $(shell grep -m1 '^project.prask VERSION' CMakeLists.txt | grep -o '[0-9][0-9.]*')
+WIN_PACKAGE := $(WIN_BUILD)/prask-$(VERSION)-windows.zip
 WIN_CMAKE  := cmake --no-warn-unused-cli -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 
 # The make that CMake runs prints no "Entering directory" lines.
@@ -121,13 +123,13 @@ windows-test:
 	JOBS=$(JOBS) sh tests/windows/run_under_wine.sh $(WIN_BUILD)
 
 # prask.exe (stripped), the README and the manual page as HTML, in one
-# folder prask-2.00 of the zip.
+# folder prask-$(VERSION) of the zip.
 windows-package: windows
-	@rm -rf $(WIN_BUILD)/package $(WIN_PACKAGE) && mkdir -p $(WIN_BUILD)/package/prask-2.00
-	@x86_64-w64-mingw32-strip -o $(WIN_BUILD)/package/prask-2.00/prask.exe $(WIN_BUILD)/prask.exe
-	@cp README.md $(WIN_BUILD)/package/prask-2.00/
-	@mandoc -T html -W warning,stop man/prask.1 > $(WIN_BUILD)/package/prask-2.00/prask.html
-	@cd $(WIN_BUILD)/package && zip -q -X -r ../$(notdir $(WIN_PACKAGE)) prask-2.00
+	@rm -rf $(WIN_BUILD)/package $(WIN_PACKAGE) && mkdir -p $(WIN_BUILD)/package/prask-$(VERSION)
+	@x86_64-w64-mingw32-strip -o $(WIN_BUILD)/package/prask-$(VERSION)/prask.exe $(WIN_BUILD)/prask.exe
+	@cp README.md $(WIN_BUILD)/package/prask-$(VERSION)/
+	@mandoc -T html -W warning,stop man/prask.1 > $(WIN_BUILD)/package/prask-$(VERSION)/prask.html
+	@cd $(WIN_BUILD)/package && zip -q -X -r ../$(notdir $(WIN_PACKAGE)) prask-$(VERSION)
 	@echo $(WIN_PACKAGE)
 
 clean:

@@ -3,15 +3,14 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "src/base/version.h"
 
 namespace prask {
 namespace {
 
-// The banner: a notice ending in V, the version 2.00, two blanks and the
+// The banner: a notice ending in V, the version, two blanks and the
 // release date.
 constexpr const char kBannerNotice[] = "prask INI, GRP and ICM file tool V";
-constexpr int kMajorVersion = 2;
-constexpr const char kMinorVersion[] = "00";
 constexpr const char kReleaseDate[] = "1995.05.05";
 
 // The help pages, line by line; each page ends with its prompt and a pause.
@@ -204,7 +203,7 @@ void ShowUsage() {
 void ShowUsageHint() { Sys().console->Err(kUsageHint); }
 
 std::string BannerLine() {
-  return std::string(kBannerNotice) + std::to_string(kMajorVersion) + "." + kMinorVersion + "  " + kReleaseDate;
+  return std::string(kBannerNotice) + kVersion + "  " + kReleaseDate;
 }
 
 void ShowBanner() { Sys().console->Err(BannerLine() + "\n"); }

@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "src/base/log.h"
+#include "src/base/version.h"
 
 namespace prask {
 namespace {
@@ -12,8 +13,6 @@ namespace {
 // The comment block that opens every GRI text.
 constexpr char kGriCommentLine[] = ";";
 constexpr char kGriCreatedBy[] = "; Created by Tollamer V";
-constexpr int kGriToolMajor = 2;
-constexpr char kGriToolMinor[] = "00";
 constexpr char kGriDecompiledAt[] = "; Decompiled at ";
 constexpr char kGriSourceFile[] = "; Source File <";
 constexpr char kGriHeaderSection[] = "[Group Info]";
@@ -137,7 +136,7 @@ std::vector<std::string> FormatGri(const GrpGroup& group, bool swap_header, std:
   const GrpHeader& header = group.Header;
   std::vector<std::string> lines = {
       kGriCommentLine,
-      std::string(kGriCreatedBy) + std::to_string(kGriToolMajor) + "." + kGriToolMinor,
+      std::string(kGriCreatedBy) + kVersion,
       kGriCommentLine,
       std::string(kGriDecompiledAt).append(date),
       kGriCommentLine,

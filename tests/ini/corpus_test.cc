@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/text_lines.h"
 #include "src/ini/edit.h"
+#include "tests/testing/corpus.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/options.h"
 
@@ -101,11 +102,8 @@ class CorpusTest : public ::testing::Test {
 };
 
 TEST_F(CorpusTest, AddingOneKeyLeavesEverythingElseToThePassRules) {
-  std::vector<std::string> names;
-  if (!Sys().fs->ListDirectory(kCorpusDir, &names).ok || names.empty()) {
-    GTEST_SKIP() << "no INI corpus at " << kCorpusDir;
-  }
-  std::sort(names.begin(), names.end());
+  const std::vector<std::string> names = CorpusNames(kCorpusDir);
+  PRASK_CORPUS_OR_SKIP(names, kCorpusDir);
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     std::string original = ReadFileBytes(std::string(kCorpusDir) + "/" + name);

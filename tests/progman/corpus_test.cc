@@ -12,6 +12,7 @@
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
 #include "src/progman/grp_format.h"
+#include "tests/testing/corpus.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/options.h"
 #include "tests/testing/grp_builder.h"
@@ -23,12 +24,7 @@ namespace {
 const char kCorpusDir[] = PRASK_SOURCE_DIR "/../shared/corpus/grp";
 constexpr size_t kDateLine = 3;
 
-std::vector<std::string> CorpusFiles() {
-  std::vector<std::string> names;
-  if (!NativePlatform().fs->ListDirectory(kCorpusDir, &names).ok) return {};
-  std::sort(names.begin(), names.end());
-  return names;
-}
+std::vector<std::string> CorpusFiles() { return CorpusNames(kCorpusDir); }
 
 // The tags of an item by kind, so that files that store them in another
 // order compare equal.
@@ -123,7 +119,7 @@ class CorpusTest : public ::testing::Test {
 // none.
 TEST_F(CorpusTest, EveryRealGroupSurvivesDecompileAndRecompile) {
   std::vector<std::string> names = CorpusFiles();
-  if (names.empty()) GTEST_SKIP() << "no corpus at " << kCorpusDir;
+  PRASK_CORPUS_OR_SKIP(names, kCorpusDir);
   const std::string grp = dir_.File("X.GRP");
   size_t icons = 0;
   for (int swap : {0, 1}) {
