@@ -7,6 +7,7 @@
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
 #include "src/app/icm_batch.h"
+#include "src/app/long_options.h"
 #include "src/ini/edit.h"
 #include "src/base/text.h"
 #include "src/base/exit.h"
@@ -26,14 +27,6 @@ constexpr const char kLogNoEquals[] = "-L option found with no = sign";
 constexpr const char kLogNoName[] = "-L option with no filename found";
 
 constexpr const char kOutOfMemory[] = "Out of memory\n";
-
-// The long options are whole arguments of the command line; any other
-// argument that begins with "--" is the option letter "-".
-constexpr const char kHelpOption[] = "--help";
-constexpr const char kVersionOption[] = "--version";
-constexpr const char kGetOption[] = "--get";
-constexpr const char kCheckOption[] = "--check";
-constexpr const char kDiffOption[] = "--diff";
 
 constexpr const char kWrongIcm[] = "Wrong number of parameters for ICM-file";
 constexpr const char kWrongGrpCmd[] = "Wrong number of parameters for GRP-CMD-file";
@@ -80,10 +73,10 @@ void ReadOption(const std::string& arg, LogSink& sink, RunOptions* options) {
     case 'L': {
       options->LogToFile = true;
       // Both messages are tested against the verbosity read so far.
-      if (arg.size() < 3 || arg[2] != '=') Logger(sink, options->Verbose).Msg(1, kLogNoEquals);
+      if (arg.size() < 3 || arg[2] != '=') Logger(sink, options->Verbose).Warn(1, kLogNoEquals);
       std::string name = arg.size() > 3 ? arg.substr(3) : std::string();
       if (name.empty()) {
-        Logger(sink, options->Verbose).Msg(1, kLogNoName);
+        Logger(sink, options->Verbose).Warn(1, kLogNoName);
       } else {
         sink.Open(name);
       }
@@ -159,7 +152,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
     ShowUsage();
     return kExitDone;
   }
+  // A mistyped long option ends the run before anything is read or written.
+  if (RefuseUnknownLongOption(args, *Sys().console)) return kExitNotDone;
   LogSink sink;
+  // A run that fails says why, whatever its verbosity.
+  FailureScope failure(sink);
   int status = kExitDone;
   try {
     RunOptions options;
@@ -195,6 +192,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     Sys().console->Err(kOutOfMemory);
     status = kExitOutOfMemory;
   }
+  if (status == kExitNotDone) failure.Failed();
   Sys().console->FlushOut();
   sink.Close();
   return status;

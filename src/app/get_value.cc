@@ -15,7 +15,6 @@ constexpr const char kGetUsage[] = "usage: prask --get FILE.INI [section]key\n";
 constexpr const char kCantRead[] = "Can't read INI-File: ";
 constexpr const char kProblem[] = "Problem: ";
 
-
 }  // namespace
 
 int RunGet(const Logger& log, int name_count, const std::string& ini, const std::string& key_text) {

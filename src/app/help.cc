@@ -202,9 +202,7 @@ void ShowUsage() {
 
 void ShowUsageHint() { Sys().console->Err(kUsageHint); }
 
-std::string BannerLine() {
-  return std::string(kBannerNotice) + kVersion + "  " + kReleaseDate;
-}
+std::string BannerLine() { return std::string(kBannerNotice) + kVersion + "  " + kReleaseDate; }
 
 void ShowBanner() { Sys().console->Err(BannerLine() + "\n"); }
 

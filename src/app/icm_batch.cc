@@ -60,12 +60,12 @@ void ReadLineOption(const std::string& word, LogSink& sink, RunOptions* options)
     case OptionRead::kRead:
       return;
     case OptionRead::kBadVerbosity:
-      Logger(sink, options->Verbose).Msg(1, kInvalidVerbose, word);
+      Logger(sink, options->Verbose).Warn(1, kInvalidVerbose, word);
       return;
     case OptionRead::kOther: {
       // A bare "-" or "/" has no letter; its text is then empty.
       std::string typed = word.size() > 1 ? std::string(1, word[1]) : std::string();
-      Logger(sink, options->Verbose).Msg(1, kInvalidOption, typed);
+      Logger(sink, options->Verbose).Warn(1, kInvalidOption, typed);
       return;
     }
   }
@@ -142,7 +142,11 @@ bool RunIcmCommand(const RunOptions& options, const Logger& log, const std::stri
     line_log.Msg(3, kHelpFound, "");
     return true;
   }
-  return RunMode(line_options, line_log, names, open_icm_files);
+  // A line that fails says why, whatever its verbosity.
+  FailureScope scope(log.sink());
+  const bool done = RunMode(line_options, line_log, names, open_icm_files);
+  if (!done) scope.Failed();
+  return done;
 }
 
 }  // namespace prask

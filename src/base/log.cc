@@ -17,6 +17,10 @@ void LogSink::Write(std::string_view label, std::string_view text) {
   Sys().console->Err(line);
 }
 
+void LogSink::NoteHidden(std::string_view label, std::string_view text) {
+  if (!hidden_) hidden_ = Message{std::string(label), std::string(text)};
+}
+
 void LogSink::Open(const std::string& name) {
   if (file_ != nullptr) {
     state_ = State::kFailed;

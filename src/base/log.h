@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,10 +37,21 @@ class LogSink {
   // standard error.
   void Close();
 
+  // Keeps `label` and `text`, a level-1 message the verbosity hid, unless
+  // one is kept already (see FailureScope).
+  void NoteHidden(std::string_view label, std::string_view text);
+
  private:
+  friend class FailureScope;
+  struct Message {
+    std::string label;
+    std::string text;
+  };
+
   enum class State { kNotOpen, kHealthy, kFailed };
   State state_ = State::kNotOpen;
   std::unique_ptr<OutputFile> file_;  // stays open once opened, also after a failed reopen
+  std::optional<Message> hidden_;     // the first hidden level-1 message of the current scope
 };
 
 // The design's LogMsg as a value: messages of a level up to the verbosity
@@ -54,8 +66,19 @@ class Logger {
   bool Shows(int level) const { return verbosity_ >= level; }
 
   // Writes `label` and `text` as one message when the verbosity is at least
-  // `level`.
+  // `level`. A hidden message of level 1 tells why a run fails: it is kept,
+  // so that a failed run can still say it (FailureScope).
   void Msg(int level, std::string_view label, std::string_view text = {}) const {
+    if (Shows(level)) {
+      sink_->Write(label, text);
+    } else if (level == 1) {
+      sink_->NoteHidden(label, text);
+    }
+  }
+
+  // As Msg, for a message that reports no failure (a warning of level 1):
+  // it is never shown as the reason of a failed run.
+  void Warn(int level, std::string_view label, std::string_view text = {}) const {
     if (Shows(level)) sink_->Write(label, text);
   }
 
@@ -67,6 +90,30 @@ class Logger {
  private:
   LogSink* sink_;
   int verbosity_;
+};
+
+// The span of one run, or of one line of an ICM batch: when it fails, the
+// first level-1 message logged within it that its verbosity hid is shown
+// after all, so that a failure is never silent. Scopes nest: an inner scope
+// that showed its message leaves the outer one nothing more to show of it.
+class FailureScope {
+ public:
+  explicit FailureScope(LogSink& sink) : sink_(sink), outer_(std::move(sink.hidden_)) { sink_.hidden_.reset(); }
+  ~FailureScope() { sink_.hidden_ = std::move(outer_); }
+  FailureScope(const FailureScope&) = delete;
+  FailureScope& operator=(const FailureScope&) = delete;
+
+  // The scope ends in a failure: shows its first hidden level-1 message, if
+  // any, once.
+  void Failed() {
+    if (!sink_.hidden_) return;
+    sink_.Write(sink_.hidden_->label, sink_.hidden_->text);
+    sink_.hidden_.reset();
+  }
+
+ private:
+  LogSink& sink_;
+  std::optional<LogSink::Message> outer_;
 };
 
 }  // namespace prask

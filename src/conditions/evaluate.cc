@@ -82,7 +82,7 @@ bool EvalIfLine(const Logger& log, std::string_view line, size_t* pos) {
     std::string operand = UpperCase(NextWord(line, pos));
     return EvalExist(log, keyword == "NEXIST", kind, operand);
   }
-  log.Msg(1, kNotImplemented, keyword);
+  log.Warn(1, kNotImplemented, keyword);
   return false;
 }
 

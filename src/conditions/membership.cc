@@ -83,7 +83,7 @@ bool MembersInclude(const Logger& log, NwClient& nw, NwConnHandle conn, const ch
           uint16_t member_type = 0;
           NwCode named = nw.NWGetObjectName(conn, id, member, &member_type);
           if (named != 0) {
-            log.Msg(1, kObjectNameFailed, Hex4(named));
+            log.Warn(1, kObjectNameFailed, Hex4(named));
             continue;
           }
           std::string name = NameIn(member);

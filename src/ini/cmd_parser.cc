@@ -34,6 +34,10 @@ void ParseCmdLine(const Logger& log, std::string_view text, CommandSet* commands
   }
   CmdCode code = GetCmdCode(command);
   CmdParts parts = SplitCmdLine(command.empty() ? command : command.substr(1));
+  if (NamesWholeValue(code)) {
+    parts.key = rtrim(parts.key);
+    parts.value = ltrim(parts.value);
+  }
   if (log.Shows(9)) {
     log.Msg(9, "Section: ", parts.section);
     log.Msg(9, "Key    : ", parts.key);

@@ -7,6 +7,34 @@ namespace prask {
 
 namespace {
 
+// The command characters. A command that names a whole value has its key
+// compared as the pass compares INI keys (without trailing blanks and tabs)
+// and its value without leading ones; in the list commands and the
+// replacements the blanks are text to find or the separator.
+struct CodeRow {
+  char character;
+  CmdCode code;
+  bool whole_value;
+};
+
+constexpr CodeRow kCodes[] = {
+    {'+', CmdCode::kSet, true},
+    {'&', CmdCode::kAddAnyway, true},
+    {'*', CmdCode::kAddAnywayExact, true},
+    {'!', CmdCode::kAddNumbered, true},
+    {'-', CmdCode::kDelete, true},
+    {'_', CmdCode::kDeleteExact, true},
+    {'~', CmdCode::kDeleteNumbered, true},
+    {'#', CmdCode::kComment, true},
+    {'@', CmdCode::kUncomment, true},
+    {'/', CmdCode::kPrependToList, false},
+    {'>', CmdCode::kAppendToList, false},
+    {'r', CmdCode::kReplace, false},
+    {'R', CmdCode::kReplaceExact, false},
+    {'<', CmdCode::kRemoveFromList, false},
+    {'S', CmdCode::kCopyToEnvironment, true},
+};
+
 void StoreCommand(CmdKind kind, bool overwrite_existing, const std::string& section, const std::string& key,
                   const std::string& value, CommandSet* commands) {
   CmdNode& node = commands->CommandList.emplace_front();
@@ -21,40 +49,17 @@ void StoreCommand(CmdKind kind, bool overwrite_existing, const std::string& sect
 
 CmdCode GetCmdCode(std::string_view command) {
   if (command.empty()) return CmdCode::kNone;
-  switch (command[0]) {
-    case '+':
-      return CmdCode::kSet;
-    case '&':
-      return CmdCode::kAddAnyway;
-    case '*':
-      return CmdCode::kAddAnywayExact;
-    case '!':
-      return CmdCode::kAddNumbered;
-    case '-':
-      return CmdCode::kDelete;
-    case '_':
-      return CmdCode::kDeleteExact;
-    case '~':
-      return CmdCode::kDeleteNumbered;
-    case '#':
-      return CmdCode::kComment;
-    case '@':
-      return CmdCode::kUncomment;
-    case '/':
-      return CmdCode::kPrependToList;
-    case '>':
-      return CmdCode::kAppendToList;
-    case 'r':
-      return CmdCode::kReplace;
-    case 'R':
-      return CmdCode::kReplaceExact;
-    case '<':
-      return CmdCode::kRemoveFromList;
-    case 'S':
-      return CmdCode::kCopyToEnvironment;
-    default:
-      return CmdCode::kNone;
+  for (const CodeRow& row : kCodes) {
+    if (row.character == command[0]) return row.code;
   }
+  return CmdCode::kNone;
+}
+
+bool NamesWholeValue(CmdCode code) {
+  for (const CodeRow& row : kCodes) {
+    if (row.code == code) return row.whole_value;
+  }
+  return false;
 }
 
 void AddCommand(const Logger& log, CmdCode code, bool overwrite_existing, const std::string& section,

@@ -92,6 +92,12 @@ struct CommandSet {
 // The code of the first character of `command`; kNone for an empty text.
 CmdCode GetCmdCode(std::string_view command);
 
+// True when the command of `code` names a whole value (+ & * ! - _ ~ # @ S):
+// its key loses its trailing blanks and tabs and its value its leading
+// ones, so that `+[a]k = 5` names the key k that the line `k=1` holds.
+// False for the list commands and the replacements, which keep both.
+bool NamesWholeValue(CmdCode code);
+
 // Checks a parsed command for the parts its code needs and stores it in
 // *commands (a CmdNode in front of CommandList, or a ReplaceNode at the end
 // of ReplaceList). A command missing a part is dropped with the two

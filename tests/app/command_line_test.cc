@@ -8,6 +8,7 @@
 #include "gtest/gtest.h"
 #include "src/app/command_line.h"
 #include "src/app/help.h"
+#include "src/app/long_options.h"
 #include "src/base/exit.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/options.h"
@@ -282,13 +283,49 @@ TEST_F(CommandLineTest, UsageAndManualPageNameTheSameOptions) {
   EXPECT_TRUE(usage.count("--check") && usage.count("/l=") && usage.count("/?") && usage.count("/v9"));
 }
 
-TEST_F(CommandLineTest, OtherDoubleDashArgumentsAreTheOptionLetterDash) {
-  for (const char* arg : {"--Help", "--help=x", "--", "--versions", "---help"}) {
-    SCOPED_TRACE(arg);
+TEST_F(CommandLineTest, UnknownLongOptionsEndTheRunWithASuggestion) {
+  dir.Write("WIN.INI", "[a]\r\nk=0\r\n");
+  dir.Write("T.CMD", "+[a]k=1\n");
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  } rows[] = {
+      {{"--chek", "WIN.INI", "T.CMD"}, "Unknown option <--chek>\nDid you mean <--check>?\n"},
+      {{"--Check", "WIN.INI", "T.CMD"}, "Unknown option <--Check>\nDid you mean <--check>?\n"},
+      {{"WIN.INI", "T.CMD", "--dry-run"}, "Unknown option <--dry-run>\n"},
+      {{"--HELP"}, "Unknown option <--HELP>\nDid you mean <--help>?\n"},
+      {{"--help=1"}, "Unknown option <--help=1>\nDid you mean <--help>?\n"},
+      {{"--versions"}, "Unknown option <--versions>\nDid you mean <--version>?\n"},
+      {{"---help"}, "Unknown option <---help>\nDid you mean <--help>?\n"},
+      {{"--"}, "Unknown option <-->\n"},
+      // The first unknown one is reported.
+      {{"--dif", "--gt"}, "Unknown option <--dif>\nDid you mean <--diff>?\n"},
+      // --get and --help are both two letters from --gel: no guess.
+      {{"--gel"}, "Unknown option <--gel>\n"},
+      {{"/v9", "/l=" + dir.File("run.log"), "--x", "WIN.INI", "T.CMD"}, "Unknown option <--x>\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.args));
     platform.console.err.clear();
-    EXPECT_EQ(RunCommandLine({"/!", arg}), kExitNotDone);  // and no file names
-    EXPECT_EQ(platform.console.err, "Invalid Option <-> found\n");
+    EXPECT_EQ(RunCommandLine(row.args), kExitNotDone);
+    EXPECT_EQ(platform.console.err, row.err);
   }
+  // Nothing was read or written: no edit, no log file.
+  EXPECT_EQ(dir.Read("WIN.INI"), "[a]\r\nk=0\r\n");
+  EXPECT_FALSE(dir.Exists("WIN.bak"));
+  EXPECT_FALSE(dir.Exists("run.log"));
+  // --version and --help still win.
+  EXPECT_EQ(RunCommandLine({"--chek", "--version"}), kExitDone);
+}
+
+TEST(LongOptions, ASuggestionIsMadeOnlyWhenOneOptionIsNear) {
+  EXPECT_EQ(SuggestLongOption("--ged"), "--get");
+  EXPECT_EQ(SuggestLongOption("--gt"), "--get");
+  EXPECT_EQ(SuggestLongOption("--keep-lay"), "");  // three letters away
+  EXPECT_EQ(SuggestLongOption("--keeplayout"), "--keep-layout");
+  // --get and --diff are both two letters from --dit and from --gif.
+  EXPECT_EQ(SuggestLongOption("--dit"), "");
+  EXPECT_EQ(SuggestLongOption("--gif"), "");
 }
 
 TEST_F(CommandLineTest, ModeTableCallsTheRightMode) {

@@ -181,7 +181,8 @@ TEST_F(IcmBatchTest, TracesOfTheBlockState) {
        "IFENV T 1   /v0 x\nIFENV F 1 /v0 x\n",
        9,
        {"ICM       : IFENV T 1   /v0 x", "ICM-IF    : returns TRUE", "Remaining part: /v0 x",
-        "ICM       : IFENV F 1 /v0 x", "ICM-IF    : returns FALSE"}},
+        // The line fails: it says why, also at /v0.
+        "Wrong number of parameters for INI-file", "ICM       : IFENV F 1 /v0 x", "ICM-IF    : returns FALSE"}},
       {"a true one-line condition with nothing after it",
        "IFEXISTENV T",
        9,
@@ -224,7 +225,12 @@ TEST_F(IcmBatchTest, MessagesOfCommandLines) {
       {"/c with three names", "/c {a} x\n", 1, {"Wrong number of parameters for ICM-file"}, ""},
       {"/d with one name", "/d {D}/x.grp\n", 1, {"Wrong number of parameters for Decompile-GRP-file"}, ""},
       {"/g with one name", "/g {D}/x.grp\n", 1, {"Wrong number of parameters for GRP-CMD-file"}, ""},
-      {"wrong numbers are level 1", "/c\n/d x\n{a}\n", 0, {}, "a"},
+      {"a failing line says why at any verbosity",
+       "/c\n/d x\n{a}\n",
+       0,
+       {"Wrong number of parameters for ICM-file", "Wrong number of parameters for Decompile-GRP-file"},
+       "a"},
+      {"a line that only warns stays silent at /v0", "-q {a}\n", 0, {}, "a"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

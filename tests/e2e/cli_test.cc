@@ -108,7 +108,7 @@ TEST(Binary, GetPrintsOneValueForTheShell) {
       {{"--get", "win.ini", "[windows]LOAD"}, 0, "nc.exe\n", ""},
       {{"/v9", "win.ini", "--get", "[windows]LOAD"}, 0, "nc.exe\n", ""},
       {{"--get", "win.ini", "[windows]run"}, 5, "", ""},
-      {{"--get", "none.ini", "[windows]load"}, 3, "", ""},
+      {{"--get", "none.ini", "[windows]load"}, 3, "", "Can't read INI-File: none.ini\n"},
       {{"/v1", "--get", "none.ini", "[windows]load"},
        3,
        "",

@@ -80,6 +80,19 @@ TEST_F(ParseTest, ParseReadsMarkCharacterAndParts) {
       {"?", {}, {}},
       {"", {}, {}},
       {";+[a]b=c", {}, {}},
+      // A command that names a whole value: its key as an INI key is
+      // compared, its value without the blanks after "=".
+      {"+[a]k = 5", {"17 DoAllways|[a]|k|5"}, {}},
+      {"&[a]k\t=\t 5 ", {"18 DoAllways|[a]|k|5"}, {}},
+      {"-[a]k =x", {"2 DoAllways|[a]|k|x"}, {}},
+      {"-[a]k ", {"1 DoAllways|[a]|k|"}, {}},
+      {"#[a] k = v", {"8 DoAllways|[a]| k|v"}, {}},
+      {"S[a]k = VAR", {"15 DoAllways|[a]|k|VAR"}, {}},
+      {"+[a] =5", {}, {}},
+      // The list commands and the replacements keep both as written.
+      {">[a]k = ,x", {"12 DoAllways|[a]|k | ,x"}, {}},
+      {"<[a]k= x", {"14 DoAllways|[a]|k| x"}, {}},
+      {"r[a]A =B", {}, {"1 DoNot Match Case|[a]|A |B"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE("[" + row.line + "]");
