@@ -29,11 +29,19 @@ bool GroupText(const std::optional<std::string>& data, const std::string& name, 
   return true;
 }
 
+// `prefix` ("a/" or "b/") and `name`, less the "/" that an absolute name
+// begins with (as git writes it), so that `patch -p1` run in the root folder
+// finds the file.
+std::string DiffName(const char* prefix, const std::string& name) {
+  const size_t start = name.find_first_not_of('/');
+  return prefix + (start == std::string::npos ? std::string() : name.substr(start));
+}
+
 }  // namespace
 
 void WriteChangeDiff(const FileChange& change, const std::function<void(std::string_view)>& out) {
-  const std::string old_name = change.before ? "a/" + change.name : kNoFile;
-  const std::string new_name = change.after ? "b/" + change.name : kNoFile;
+  const std::string old_name = change.before ? DiffName("a/", change.name) : kNoFile;
+  const std::string new_name = change.after ? DiffName("b/", change.name) : kNoFile;
   if (IsGroupFile(change.before) || IsGroupFile(change.after)) {
     std::string before, after;
     if (GroupText(change.before, change.name, &before) && GroupText(change.after, change.name, &after)) {

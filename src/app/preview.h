@@ -21,7 +21,8 @@ namespace prask {
 int RunPreviewed(const RunOptions& options, const std::function<int()>& run);
 
 // Writes the unified diff of one changed file to `out`, headers
-// "--- a/NAME" (or "--- /dev/null" for a new file) and "+++ b/NAME". A group
+// "--- a/NAME" (or "--- /dev/null" for a new file) and "+++ b/NAME"; a NAME
+// that begins with "/" is written without it ("--- a/etc/app.ini"). A group
 // file is shown as the difference of its two GRI texts without their date
 // lines.
 void WriteChangeDiff(const FileChange& change, const std::function<void(std::string_view)>& out);

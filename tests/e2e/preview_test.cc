@@ -188,6 +188,25 @@ TEST_F(CheckTest, AGroupFileIsShownAsItsGriText) {
   EXPECT_EQ(done.out, WithoutWouldChange(out));
 }
 
+// An absolute name loses its leading "/" after a/ and b/, so that the diff
+// applies with `patch -p1` in the root folder: here, in a folder that holds
+// the same path.
+TEST_F(CheckTest, AnAbsoluteNameIsWrittenForPatchInTheRootFolder) {
+  const std::string ini = dir.File("clean.ini");
+  ASSERT_EQ(ini[0], '/');
+  ProcessResult result = Run({"--check", "--diff", ini, dir.File("one.cmd")}, dir.path());
+  EXPECT_EQ(result.status, 5);
+  const std::string relative = ini.substr(1);
+  EXPECT_NE(result.out.find("--- a/" + relative + "\n+++ b/" + relative + "\n"), std::string::npos) << result.out;
+  // The patch file goes beside the stand-in root, inside the scratch folder.
+  ScratchDir scratch;
+  const std::string root = scratch.File("root"), copy = root + "/" + relative;
+  ASSERT_EQ(std::system(("mkdir -p '" + copy + "' && rmdir '" + copy + "'").c_str()), 0);
+  WriteFileBytes(copy, dir.Read("clean.ini"));
+  ASSERT_TRUE(Patch(root, WithoutWouldChange(result.out))) << result.out;
+  EXPECT_EQ(ReadFileBytes(copy), "[a]\r\nk=1\r\n\r\n[s]\r\nk=1\r\n");
+}
+
 TEST(Diff, AppliesWithPatchToTheOldFile) {
   struct Row {
     std::string name, ini, cmd;
