@@ -1,4 +1,4 @@
-// --get: one value of an INI file on standard output, for shell scripts.
+// --get: what an INI file holds, on standard output, for shell scripts.
 #pragma once
 
 #include <string>
@@ -7,11 +7,14 @@
 
 namespace prask {
 
-// Prints the value of `key_text` ("[section]key", "[]key" before the first
-// header) in `ini`, followed by LF, and returns 0; returns 5, printing
-// nothing, when `ini` has no such live key line. The file is only read.
-// With a wrong number of names (`name_count`) or a bad `key_text` the usage
-// goes to standard error; that, and a file that cannot be read, return 3.
+// With `names` of two ("FILE.INI [section]key", "[]key" before the first
+// header): prints the value of the first live key line of that section,
+// followed by LF. With "FILE.INI [section]": every live key line of the
+// first such section as key=value, one per line. With "FILE.INI" alone:
+// every section header of the file, one per line, each name once. Returns
+// 0, or 5 when there is nothing to print. The file is only read. With a
+// wrong number of names (`name_count`) or a bad second name the usage goes
+// to standard error; that, and a file that cannot be read, return 3.
 int RunGet(const Logger& log, int name_count, const std::string& ini, const std::string& key_text);
 
 }  // namespace prask

@@ -113,8 +113,13 @@ TEST(Binary, GetPrintsOneValueForTheShell) {
        3,
        "",
        "Can't read INI-File: none.ini\nProblem: No such file or directory\n"},
-      {{"--get", "win.ini"}, 3, "", "usage: prask --get FILE.INI [section]key\n"},
-      {{"--get", "win.ini", "load"}, 3, "", "usage: prask --get FILE.INI [section]key\n"},
+      {{"--get", "win.ini", "load"}, 3, "", "usage: prask --get FILE.INI [[section][key]]\n"},
+      {{"--get"}, 3, "", "usage: prask --get FILE.INI [[section][key]]\n"},
+      // The lists: the key lines of a section, the sections of a file.
+      {{"--get", "win.ini", "[WINDOWS]"}, 0, "load=nc.exe\n", ""},
+      {{"--get", "win.ini", "[Desktop]"}, 5, "", ""},
+      {{"--get", "win.ini"}, 0, "[Windows]\n", ""},
+      {{"--get", "none.ini"}, 3, "", "Can't read INI-File: none.ini\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.args));
