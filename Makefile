@@ -6,6 +6,7 @@
 # make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
 # make bench  build Release in build-bench and time prask (BENCH_ARGS=--quick for a smoke run)
 # make install         install prask (stripped), its manual page, copyright and changelog under $(DESTDIR)$(PREFIX) (/usr/local)
+# make uninstall       remove what make install put there (give the same PREFIX and DESTDIR)
 # make package         build the Debian package in build-package/
 # make package-test    build the package and check it, lintian included (dpkg -i/-r only as root with CI=true)
 # make collection      build the Ansible collection (build-collection/prask-prask-*.tar.gz)
@@ -34,7 +35,7 @@ WIN_CMAKE  := cmake --no-warn-unused-cli -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_
 # The make that CMake runs prints no "Entering directory" lines.
 QUIET := -- --no-print-directory
 
-.PHONY: all build test test-plain test-asan test-tsan run bench fuzz format-check install package package-test collection collection-test windows windows-test windows-package clean
+.PHONY: all build test test-plain test-asan test-tsan run bench fuzz format-check install uninstall package package-test collection collection-test windows windows-test windows-package clean
 
 all: build
 
@@ -89,6 +90,13 @@ install:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS) --target prask prask_manpage prask_changelog $(QUIET)
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
+
+# The install rules list what is installed; uninstall.cmake runs them into a
+# scratch folder to learn it, so the build must exist as for install.
+uninstall:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target prask prask_manpage prask_changelog $(QUIET)
+	DESTDIR="$(DESTDIR)" cmake -DBUILD="$(BUILD)" -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
 # The tested optimised build (-O2; CPack strips the debug information), without
 # the tests; the package installs under /usr.

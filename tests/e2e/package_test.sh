@@ -3,7 +3,8 @@
 # fields are filled in (dependencies computed), lintian finds no error, the
 # unpacked program is stripped, runs and edits a file, the manual page, the
 # copyright and the changelog are the ones in the source tree, and the install
-# rules honour a prefix and DESTDIR and strip the program. As root with CI=true the package is also
+# rules honour a prefix and DESTDIR and strip the program, and make uninstall
+# with the same PREFIX and DESTDIR removes all of it. As root with CI=true the package is also
 # installed and removed with dpkg.
 #
 # Usage: package_test.sh [--cpack] BUILD_DIR
@@ -21,7 +22,7 @@ fi
 build_dir=${1:?usage: package_test.sh [--cpack] BUILD_DIR}
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 
-for tool in dpkg-deb dpkg gzip cmake; do
+for tool in dpkg-deb dpkg gzip cmake make; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "$tool not installed; skipping the package checks"
     exit 77
@@ -180,6 +181,21 @@ if DESTDIR=$stage cmake --install "$build_dir" --prefix /opt/prask --strip >"$sc
 else
   cat "$scratch/install.log"
   fail "cmake --install with a prefix and DESTDIR failed"
+fi
+
+# --- make install and make uninstall with the same PREFIX and DESTDIR: the
+# staging folder is empty again. ---
+stage=$scratch/make-stage
+if make -s -C "$source_dir" install BUILD="$build_dir" PREFIX=/opt/prask DESTDIR="$stage" \
+     >"$scratch/make-install.log" 2>&1 &&
+   [ -x "$stage/opt/prask/bin/prask" ] &&
+   make -s -C "$source_dir" uninstall BUILD="$build_dir" PREFIX=/opt/prask DESTDIR="$stage" \
+     >"$scratch/make-uninstall.log" 2>&1; then
+  left=$(cd "$stage" && find . -mindepth 1)
+  [ -z "$left" ] || fail "make uninstall left behind: $left"
+else
+  cat "$scratch/make-install.log" "$scratch/make-uninstall.log" 2>/dev/null
+  fail "make install or make uninstall with a prefix and DESTDIR failed"
 fi
 
 # --- Install and remove with dpkg: only as root in CI. ---
