@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "src/conditions/condition_word.h"
 #include "src/conditions/file_tests.h"
 #include "src/conditions/membership.h"
 #include "src/base/text.h"
@@ -62,14 +63,14 @@ bool EvalIfLine(const RunOptions& options, std::string_view line, size_t* pos) {
   }
   if (keyword == "MEMBER") {
     NextWord(line, pos);  // the filler, written OF
-    std::string group = UpperCase(NextWord(line, pos));
+    std::string group = UpperCase(NextConditionWord(line, pos));
     LogMsg(options.Verbose, 9, kMemberOfFound, group);
     return IsGroupMember(options, group);
   }
   if (keyword == "ENV") {
-    std::string name = UpperCase(NextWord(line, pos));
+    std::string name = UpperCase(NextConditionWord(line, pos));
     std::string op = NextWord(line, pos);
-    std::string text = UpperCase(NextWord(line, pos));
+    std::string text = UpperCase(NextConditionWord(line, pos));
     std::string op_upper = UpperCase(op);
     bool equal = UpperCase(ValueOf(name)) == text;
     if (op_upper == "=" || op_upper == "==") return equal;
@@ -79,7 +80,7 @@ bool EvalIfLine(const RunOptions& options, std::string_view line, size_t* pos) {
   }
   if (keyword == "EXIST" || keyword == "NEXIST") {
     std::string kind = UpperCase(NextWord(line, pos));
-    std::string operand = UpperCase(NextWord(line, pos));
+    std::string operand = UpperCase(NextConditionWord(line, pos));
     return EvalExist(options, keyword == "NEXIST", kind, operand);
   }
   LogMsg(options.Verbose, 1, kNotImplemented, keyword);
@@ -94,25 +95,25 @@ bool EvalCondition(const RunOptions& options, std::string_view line, size_t* pos
 
   // One-line prefixes: operands as written, *pos left on the command.
   if (first == "IFMEMBER" || first == "IFNMEMBER") {
-    std::string group = NextWord(line, pos);
+    std::string group = NextConditionWord(line, pos);
     bool member_test = first == "IFMEMBER";
     LogMsg(options.Verbose, 9, member_test ? kIfMemberFound : kIfNMemberFound, group);
     bool member = IsGroupMember(options, group);
     return member_test ? member : !member;
   }
   if (first == "IFENV" || first == "IFNENV") {
-    std::string name = NextWord(line, pos);
-    std::string text = NextWord(line, pos);
+    std::string name = NextConditionWord(line, pos);
+    std::string text = NextConditionWord(line, pos);
     bool equal = UpperCase(ValueOf(name)) == UpperCase(text);
     return first == "IFENV" ? equal : !equal;
   }
   if (first == "IFEXISTENV" || first == "IFNEXISTENV") {
     // Set counts, even with an empty value.
-    bool set = Sys().env->Get(NextWord(line, pos)).has_value();
+    bool set = Sys().env->Get(NextConditionWord(line, pos)).has_value();
     return first == "IFEXISTENV" ? set : !set;
   }
   if (first == "IFEXISTFILE" || first == "IFNEXISTFILE") {
-    bool found = PathExists(NextWord(line, pos));
+    bool found = PathExists(NextConditionWord(line, pos));
     return first == "IFEXISTFILE" ? found : !found;
   }
   LogMsg(options.Verbose, 3, kUnknownIfToken, first);
