@@ -28,9 +28,18 @@ constexpr char kUnknownNexist[] = "Unknown NEXIST - Value : ";
 constexpr char kIfMemberFound[] = "IFMEMBER found : ";
 constexpr char kIfNMemberFound[] = "IFNMEMBER found : ";
 constexpr char kUnknownIfToken[] = "Unknown IF-Token :";
+constexpr char kComparedAsQuestionMark[] = "Not in the ANSI code page, compared as ?: ";
 
 // The variable's value, empty when it is not set.
 std::string ValueOf(std::string_view name) { return Sys().env->Get(name).value_or(std::string()); }
+
+// ValueOf for a comparison with a text, which a value that lost characters
+// to the environment's code page fails: level 3 says why.
+std::string ComparedValue(const RunOptions& options, std::string_view name) {
+  std::string value = ValueOf(name);
+  if (Sys().env->LosesCharacters(name)) LogMsg(options.Verbose, 3, kComparedAsQuestionMark, name);
+  return value;
+}
 
 // IF EXIST / IF NEXIST with the upper-cased kind and operand.
 bool EvalExist(const RunOptions& options, bool negate, const std::string& kind, const std::string& operand) {
@@ -72,7 +81,7 @@ bool EvalIfLine(const RunOptions& options, std::string_view line, size_t* pos) {
     std::string op = NextWord(line, pos);
     std::string text = UpperCase(NextConditionWord(line, pos));
     std::string op_upper = UpperCase(op);
-    bool equal = UpperCase(ValueOf(name)) == text;
+    bool equal = UpperCase(ComparedValue(options, name)) == text;
     if (op_upper == "=" || op_upper == "==") return equal;
     if (op_upper == "!=" || op_upper == "<>") return !equal;
     LogMsg(options.Verbose, 3, kUnknownEnvOperator, op);
@@ -104,7 +113,7 @@ bool EvalCondition(const RunOptions& options, std::string_view line, size_t* pos
   if (first == "IFENV" || first == "IFNENV") {
     std::string name = NextConditionWord(line, pos);
     std::string text = NextConditionWord(line, pos);
-    bool equal = UpperCase(ValueOf(name)) == UpperCase(text);
+    bool equal = UpperCase(ComparedValue(options, name)) == UpperCase(text);
     return first == "IFENV" ? equal : !equal;
   }
   if (first == "IFEXISTENV" || first == "IFNEXISTENV") {

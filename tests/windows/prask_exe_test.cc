@@ -123,6 +123,14 @@ std::string Profile(const ScratchDir& dir, const char* file, const char* section
   return value;
 }
 
+// The same through the W function: the characters the profile API reads
+// from the file's ANSI bytes.
+std::wstring ProfileW(const ScratchDir& dir, const char* file, const wchar_t* section, const wchar_t* key) {
+  wchar_t value[256] = {};
+  ::GetPrivateProfileStringW(section, key, L"(none)", value, 256, WindowsName(dir.File(file)).c_str());
+  return value;
+}
+
 class PraskExe : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -191,11 +199,53 @@ TEST_F(PraskExe, NonAsciiFileNames) {
             "ant.cmd\r\n");
 }
 
+// INI files are ANSI text to the profile API, and so is what goes through
+// the environment into them and out of them.
+TEST_F(PraskExe, TheEnvironmentCarriesAnsiText) {
+  ASSERT_EQ(::GetACP(), 1252u);  // u with diaeresis is 0xFC there
+  // SETUP.CMD copies the printer into PRINTER, and USER.CMD writes it back,
+  // as the lines of SETUP.ICM run them.
+  dir_.Write("OFFICE.INI", "[windows]\r\ndevice=B\xFCro Drucker\r\n");
+  dir_.Write("SETUP.CMD", "S[windows]device=PRINTER\n");
+  dir_.Write("USER.CMD", "+[prask]Printer=%PRINTER%\n");
+  dir_.Write("SETUP.ICM", "/b OFFICE.INI SETUP.CMD\n/b OFFICE.INI USER.CMD\n");
+  Outcome batch = RunPrask(dir_, {"/!", "/c", "SETUP.ICM"});
+  EXPECT_EQ(batch.status, 0u);
+  EXPECT_EQ(batch.err, "");
+  EXPECT_EQ(dir_.Read("OFFICE.INI"),
+            "[windows]\r\ndevice=B\xFCro Drucker\r\n\r\n[prask]\r\nPrinter=B\xFCro Drucker\r\n");
+  EXPECT_EQ(ProfileW(dir_, "OFFICE.INI", L"windows", L"device"), L"B\u00FCro Drucker");
+  EXPECT_EQ(ProfileW(dir_, "OFFICE.INI", L"prask", L"Printer"), L"B\u00FCro Drucker");
+
+  // A value from the environment prask is started with, written and compared
+  // in ANSI.
+  ::SetEnvironmentVariableW(L"OFFICE", L"Z\u00FCrich");
+  dir_.Write("A.INI", "[a]\r\n");
+  dir_.Write("A.CMD", "+[a]office=%OFFICE%\nIF ENV OFFICE = Z\xFCRICH\n+[a]match=yes\nENDIF\n");
+  Outcome run = RunPrask(dir_, {"/!", "/v3", "A.INI", "A.CMD"});
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(dir_.Read("A.INI").find("\r\noffice=Z\xFCrich\r\n"), std::string::npos) << dir_.Read("A.INI");
+  EXPECT_EQ(ProfileW(dir_, "A.INI", L"a", L"office"), L"Z\u00FCrich");
+  EXPECT_EQ(ProfileW(dir_, "A.INI", L"a", L"match"), L"yes");
+
+  // Characters the code page lacks are written as "?", and said.
+  ::SetEnvironmentVariableW(L"OFFICE", L"\u6771\u4EAC");
+  Outcome lossy = RunPrask(dir_, {"/!", "/v3", "A.INI", "A.CMD"});
+  EXPECT_EQ(lossy.status, 0u);
+  EXPECT_EQ(lossy.err,
+            "Not in the ANSI code page, written as ?: OFFICE\r\n"
+            "Not in the ANSI code page, compared as ?: OFFICE\r\n");
+  EXPECT_EQ(Profile(dir_, "A.INI", "a", "office"), "??");
+}
+
 TEST_F(PraskExe, GroupFilesCompiledDecompiledAndEdited) {
   dir_.Write("MAIN.GRI", Source("examples/MAIN.GRI"));
   dir_.Write("MAIN.CMD", Source("examples/MAIN.CMD"));
   ASSERT_TRUE(NativePlatform().fs->Exists(dir_.path()));
-  ASSERT_TRUE(::CreateDirectoryW(WindowsName(dir_.File("tmp")).c_str(), nullptr));
+  // TEMP is a folder's name: a character no code page of old has is kept.
+  const std::string temp = dir_.File("tmp \xE6\x9D\xB1");
+  ASSERT_TRUE(::CreateDirectoryW(WindowsName(temp).c_str(), nullptr));
 
   Outcome compiled = RunPrask(dir_, {"/!", "/c", "MAIN.GRP", "MAIN.GRI"});
   EXPECT_EQ(compiled.status, 0u);
@@ -208,10 +258,10 @@ TEST_F(PraskExe, GroupFilesCompiledDecompiledAndEdited) {
   EXPECT_NE(before.find("[Clipboard Viewer]\r\n"), std::string::npos);
 
   // The temporary GRI text of /g is made in TEMP and joined with "\".
-  ::SetEnvironmentVariableW(L"TEMP", WindowsName(dir_.File("tmp")).c_str());
+  ::SetEnvironmentVariableW(L"TEMP", WindowsName(temp).c_str());
   Outcome edited = RunPrask(dir_, {"/!", "/v9", "/g", "MAIN.GRP", "MAIN.CMD"});
   EXPECT_EQ(edited.status, 0u);
-  EXPECT_NE(edited.err.find("TMP-Name&Path :" + Utf8Of(WindowsName(dir_.File("tmp"))) + "\\PRASK"), std::string::npos)
+  EXPECT_NE(edited.err.find("TMP-Name&Path :" + Utf8Of(WindowsName(temp)) + "\\PRASK"), std::string::npos)
       << edited.err;
   RunPrask(dir_, {"/!", "/d", "MAIN.GRP", "AFTER.GRI"});
   const std::string after = dir_.Read("AFTER.GRI");
@@ -220,7 +270,7 @@ TEST_F(PraskExe, GroupFilesCompiledDecompiledAndEdited) {
   EXPECT_NE(after.find("Path=C:\\WORK\r\n"), std::string::npos);
   EXPECT_NE(after.find("Display=SW_SHOWMAXIMIZED\r\n"), std::string::npos);
   std::vector<std::string> left;
-  NativePlatform().fs->ListDirectory(dir_.File("tmp"), &left);
+  NativePlatform().fs->ListDirectory(temp, &left);
   EXPECT_TRUE(left.empty());  // the temporary text went
 }
 
