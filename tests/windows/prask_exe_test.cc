@@ -292,6 +292,36 @@ TEST_F(PraskExe, AnIcmBatchAsksTheGroupsOfTheToken) {
   EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "never"), "(none)");
 }
 
+// Wine's token has no "Domain Users"; "Authenticated Users" has a blank too.
+TEST_F(PraskExe, QuotedGroupsAndPathsWithBlanks) {
+  ASSERT_TRUE(::CreateDirectoryW(WindowsName(dir_.File("Program Files")).c_str(), nullptr));
+  dir_.Write("Program Files/app.exe", "");
+  dir_.Write("WHO.INI", "[who]\r\n");
+  dir_.Write("WHO.CMD",
+             "IF MEMBER OF \"Authenticated Users\"\n"
+             "+[who]authenticated=yes\n"
+             "ENDIF\n"
+             "IFMEMBER \"NT AUTHORITY\\authenticated users\" +[who]qualified=yes\n"
+             "IFNMEMBER \"Authenticated Users\" +[who]never=1\n"
+             "IFMEMBER Authenticated Users +[who]unquoted=1\n"
+             "IFEXISTFILE \"program files\\APP.EXE\" +[who]app=found\n");
+  dir_.Write("ICM.CMD", "+[who]batch=yes\n");
+  dir_.Write("RUN.ICM",
+             "IF EXIST FILE \"Program Files\\app.exe\"\n"
+             "WHO.INI WHO.CMD\n"
+             "ENDIF\n"
+             "IFMEMBER \"Authenticated Users\" WHO.INI ICM.CMD\n");
+  Outcome run = RunPrask(dir_, {"/!", "/c", "RUN.ICM"});
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "authenticated"), "yes");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "qualified"), "yes");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "app"), "found");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "batch"), "yes");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "never"), "(none)");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "unquoted"), "(none)");
+}
+
 TEST_F(PraskExe, BadInputGetsItsMessageAndStatusInEveryMode) {
   struct Row {
     const char* name;
