@@ -322,6 +322,92 @@ TEST_F(PraskExe, QuotedGroupsAndPathsWithBlanks) {
   EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "unquoted"), "(none)");
 }
 
+// The bytes of a file by a name of any length (the test itself does not
+// count on long path support).
+std::string ReadLong(const std::wstring& name) {
+  HANDLE h =
+      ::CreateFileW((L"\\\\?\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "(cannot open)";
+  std::string bytes;
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+  ::CloseHandle(h);
+  return bytes;
+}
+
+// Folders made one in another by names of any length, removed with all
+// their files when it goes (the scratch folder's own clean-up stops at
+// MAX_PATH).
+class LongFolders {
+ public:
+  explicit LongFolders(std::wstring base) : path_(std::move(base)) {}
+  ~LongFolders() {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+      WIN32_FIND_DATAW entry;
+      HANDLE search = ::FindFirstFileW((L"\\\\?\\" + *folder + L"\\*").c_str(), &entry);
+      if (search != INVALID_HANDLE_VALUE) {
+        do {
+          if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            ::DeleteFileW((L"\\\\?\\" + *folder + L"\\" + entry.cFileName).c_str());
+          }
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+      }
+      ::RemoveDirectoryW((L"\\\\?\\" + *folder).c_str());
+    }
+  }
+  bool Add(const std::wstring& name) {
+    path_ += L"\\" + name;
+    if (!::CreateDirectoryW((L"\\\\?\\" + path_).c_str(), nullptr)) return false;
+    made_.push_back(path_);
+    return true;
+  }
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> made_;
+};
+
+TEST_F(PraskExe, AnIniFileWhosePathIsLongerThanMaxPath) {
+  // The program asks Windows for long paths.
+  HMODULE exe = ::LoadLibraryExW(WindowsName(PRASK_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr);
+  HRSRC found = ::FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // the manifest
+  ASSERT_NE(found, nullptr);
+  const std::string manifest(static_cast<const char*>(::LockResource(::LoadResource(exe, found))),
+                             ::SizeofResource(exe, found));
+  ::FreeLibrary(exe);
+  EXPECT_NE(manifest.find("<windowsSettings xmlns:ws2=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"),
+            std::string::npos)
+      << manifest;
+  EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos);
+
+  LongFolders folders(WindowsName(dir_.path()));
+  for (int level = 0; level < 6; ++level) {
+    ASSERT_TRUE(folders.Add(L"settings of the department number " + std::to_wstring(level) + L" (long names)"));
+  }
+  const std::wstring folder = folders.path();
+  const std::wstring ini = folder + L"\\DEPT.INI";
+  ASSERT_GT(ini.size(), static_cast<size_t>(MAX_PATH));
+  HANDLE h = ::CreateFileW((L"\\\\?\\" + ini).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(h, "[a]\r\nk=0\r\n", 10, &written, nullptr);
+  ::CloseHandle(h);
+  dir_.Write("T.CMD", "+[a]k=1\n+[b]new=yes\n");
+
+  Outcome run = RunPrask(dir_, {"/!", "/b", Utf8Of(ini), "T.CMD"});
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadLong(ini), "[a]\r\nk=1\r\n\r\n[b]\r\nnew=yes\r\n");
+  EXPECT_EQ(ReadLong(folder + L"\\DEPT.bak"), "[a]\r\nk=0\r\n");
+  Outcome get = RunPrask(dir_, {"--get", Utf8Of(ini), "[b]new"});
+  EXPECT_EQ(get.status, 0u);
+  EXPECT_EQ(get.out, "yes\r\n");
+}
+
 TEST_F(PraskExe, BadInputGetsItsMessageAndStatusInEveryMode) {
   struct Row {
     const char* name;
