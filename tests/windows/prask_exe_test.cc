@@ -54,11 +54,13 @@ HANDLE InheritableFile(const std::wstring& name, DWORD access, DWORD disposition
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// A started prask.exe; Finish waits for it and collects what it wrote.
+// A started prask.exe (or `program`); Finish waits for it and collects what
+// it wrote.
 class Child {
  public:
-  Child(const ScratchDir& dir, const std::vector<std::string>& args) {
-    std::wstring line = Quoted(WindowsName(PRASK_EXE));
+  Child(const ScratchDir& dir, const std::vector<std::string>& args,
+        const std::wstring& program = WindowsName(PRASK_EXE)) {
+    std::wstring line = Quoted(program);
     for (const std::string& arg : args) line += L" " + Quoted(WideOf(arg));
     out_name_ = WindowsName(capture_.File("out.txt"));
     err_name_ = WindowsName(capture_.File("err.txt"));
@@ -72,8 +74,8 @@ class Child {
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION info = {};
-    started_ = ::CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, WindowsName(dir.path()).c_str(),
-                                &startup, &info) != 0;
+    started_ = ::CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                WindowsName(dir.path()).c_str(), &startup, &info) != 0;
     ::CloseHandle(in);
     ::CloseHandle(out);
     ::CloseHandle(err);
@@ -532,6 +534,94 @@ TEST_F(PraskExe, ARewriteWaitsForTheLockOfAnotherRun) {
   EXPECT_EQ(run.status, 0u);
   EXPECT_EQ(dir_.Read("WIN.INI"), "[a]\r\nk=1\r\n");
   EXPECT_FALSE(dir_.Exists(".prask.lock"));
+}
+
+// A variable of this process, and so of the programs it starts, while the
+// object lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+    std::vector<wchar_t> old(32768);
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD n = ::GetEnvironmentVariableW(name, old.data(), static_cast<DWORD>(old.size()));
+    had_ = n > 0 || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    old_.assign(old.data(), n);
+    ::SetEnvironmentVariableW(name, value.c_str());
+  }
+  ~ScopedVariable() { ::SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const wchar_t* name_;
+  bool had_ = false;
+  std::wstring old_;
+};
+
+std::string WithoutCr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// The login script of examples/, run by cmd.exe as Windows runs it at
+// logon, from a folder that stands for the NETLOGON share; both that folder
+// and the user's APPDATA folder have a blank in their names, as
+// "C:\Users\Jane Doe\AppData\Roaming" has.
+TEST_F(PraskExe, TheLoginScriptActsOnTheExitStatus) {
+  const std::string script = Source("examples/LOGIN.BAT");
+  EXPECT_NE(Source("README.md").find("```bat\n" + WithoutCr(script) + "```\n"), std::string::npos)
+      << "README.md shows examples/LOGIN.BAT as it is";
+  const std::string share = dir_.File("NETLOGON share");
+  const std::string roaming = dir_.File("App Data");
+  ASSERT_TRUE(::CreateDirectoryW(WindowsName(share).c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(WindowsName(roaming).c_str(), nullptr));
+  dir_.Write("NETLOGON share/LOGIN.BAT", script);
+  dir_.Write("NETLOGON share/USER.CMD", Source("examples/USER.CMD"));
+  ASSERT_TRUE(::CopyFileW(WindowsName(PRASK_EXE).c_str(), WindowsName(share + "/prask.exe").c_str(), FALSE));
+  ScopedVariable appdata(L"APPDATA", WindowsName(roaming));
+  ScopedVariable user(L"USERNAME", L"fred");
+  wchar_t system[MAX_PATH] = {};
+  ::GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+  // Started in another folder, as a logon starts it.
+  auto logon = [&]() { return Child(dir_, {"/c", Utf8Of(WindowsName(share + "/LOGIN.BAT"))}, cmd).Finish(); };
+  const std::string ini_name = "App Data/USER.INI";
+  const std::string ini = Utf8Of(WindowsName(dir_.File(ini_name)));
+
+  // A new user: the file is made from the script's CMD file.
+  Outcome first = logon();
+  EXPECT_EQ(first.out, ini + " is up to date.\r\n");
+  EXPECT_EQ(first.err, "");
+  const std::string made = dir_.Read(ini_name);
+  EXPECT_NE(made.find("\r\nWallpaper=fred.bmp\r\n"), std::string::npos) << made;
+  EXPECT_NE(made.find("\r\nLastUser=fred\r\n"), std::string::npos) << made;
+  EXPECT_FALSE(dir_.Exists("App Data/USER.bak"));
+
+  // The next logon edits it and keeps the old file.
+  {
+    ScopedVariable anna(L"USERNAME", L"anna");
+    Outcome second = logon();
+    EXPECT_EQ(second.out, ini + " is up to date.\r\n");
+    EXPECT_NE(dir_.Read(ini_name).find("\r\nLastUser=anna\r\n"), std::string::npos);
+    EXPECT_EQ(dir_.Read("App Data/USER.bak"), made);
+  }
+
+  // Status 3: a read-only file is not replaced, and prask says why.
+  const std::string before = dir_.Read(ini_name);
+  ASSERT_TRUE(::SetFileAttributesW(WideOf(ini).c_str(), FILE_ATTRIBUTE_READONLY));
+  Outcome refused = logon();
+  ::SetFileAttributesW(WideOf(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(refused.out, ini + " was not updated (see the message above).\r\n");
+  EXPECT_NE(refused.err.find("\r\nProblem: "), std::string::npos) << refused.err;
+  EXPECT_EQ(dir_.Read(ini_name), before);
+
+  // Status 4, from a CMD file that uncomments a section over a line "=x".
+  dir_.Write("NETLOGON share/USER.CMD", "@[a]\n");
+  dir_.Write(ini_name, "[a]\r\n=x\r\n");
+  Outcome broken = logon();
+  EXPECT_EQ(broken.out, "prask stopped on an internal error; " + ini + " is as it was.\r\n");
+  EXPECT_EQ(broken.err, "Internal error:4\r\n");
+  EXPECT_EQ(dir_.Read(ini_name), "[a]\r\n=x\r\n");
 }
 
 TEST_F(PraskExe, ConsoleLinesEndWithCrLf) {
