@@ -170,7 +170,9 @@ class FileSystem {
 };
 
 // The process environment. Lookup ignores ASCII case; the first matching
-// entry wins.
+// entry wins. Names and values are text as the INI files prask edits hold
+// it: on POSIX the bytes as they stand; on Windows in the ANSI code page,
+// as the system's "A" functions read and write them (see win32_env.cc).
 class Environment {
  public:
   virtual ~Environment() = default;
@@ -179,6 +181,14 @@ class Environment {
   // value, keeping that entry's spelling; creates `name` as written when none
   // matches. Returns false when the environment cannot be changed.
   virtual bool Set(std::string_view name, std::string_view value) = 0;
+  // True when the value that Get gives for `name` holds "?" in place of
+  // characters its code page lacks; false when that value is whole or
+  // `name` is not set. The default: every value is whole.
+  virtual bool LosesCharacters(std::string_view /*name*/) { return false; }
+  // The value of `name` as the name of a file or folder (TEMP), spelled as
+  // every name prask gives the system's file calls (UTF-8 on Windows). The
+  // default is Get.
+  virtual std::optional<std::string> GetPath(std::string_view name) { return Get(name); }
 };
 
 // Standard input, output and error.

@@ -6,34 +6,41 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 #include <vector>
 
 namespace prask {
 namespace {
 
+// The environment as the system's "A" functions read and write it: names
+// and values in the ANSI code page, so that a value goes into an INI file
+// in the code page the profile API reads it in, and one that `S` took from
+// an INI file comes back with its bytes. TEMP and the like are names of
+// folders, given as every name is (GetPath).
 class Win32Environment : public Environment {
  public:
   std::optional<std::string> Get(std::string_view name) override {
-    const std::wstring wide_name = WideOf(name);
-    if (wide_name.empty() || wide_name.find(L'=') != std::wstring::npos) return std::nullopt;
-    std::wstring value(256, L'\0');
-    for (;;) {
-      ::SetLastError(ERROR_SUCCESS);
-      const DWORD n = ::GetEnvironmentVariableW(wide_name.c_str(), &value[0], static_cast<DWORD>(value.size()));
-      if (n == 0) {
-        if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-        return std::string();
-      }
-      if (n < value.size()) {
-        value.resize(n);
-        return Utf8Of(value);
-      }
-      value.resize(n);
-    }
+    std::optional<std::wstring> value = Read(name);
+    if (!value) return std::nullopt;
+    bool lossy = false;
+    return AnsiOf(*value, &lossy);
+  }
+
+  bool LosesCharacters(std::string_view name) override {
+    std::optional<std::wstring> value = Read(name);
+    bool lossy = false;
+    if (value) AnsiOf(*value, &lossy);
+    return lossy;
+  }
+
+  std::optional<std::string> GetPath(std::string_view name) override {
+    std::optional<std::wstring> value = Read(name);
+    if (!value) return std::nullopt;
+    return Utf8Of(*value);
   }
 
   bool Set(std::string_view name, std::string_view value) override {
-    std::wstring spelled = WideOf(name);
+    std::wstring spelled = WideOfAnsi(name);
     if (spelled.empty() || spelled.find(L'=') != std::wstring::npos || spelled.find(L'\0') != std::wstring::npos) {
       return false;
     }
@@ -51,7 +58,28 @@ class Win32Environment : public Environment {
       }
       ::FreeEnvironmentStringsW(block);
     }
-    return ::SetEnvironmentVariableW(spelled.c_str(), WideOf(value).c_str()) != 0;
+    return ::SetEnvironmentVariableW(spelled.c_str(), WideOfAnsi(value).c_str()) != 0;
+  }
+
+ private:
+  // The value of the variable `name` (ANSI) as the system holds it.
+  static std::optional<std::wstring> Read(std::string_view name) {
+    const std::wstring wide_name = WideOfAnsi(name);
+    if (wide_name.empty() || wide_name.find(L'=') != std::wstring::npos) return std::nullopt;
+    std::wstring value(256, L'\0');
+    for (;;) {
+      ::SetLastError(ERROR_SUCCESS);
+      const DWORD n = ::GetEnvironmentVariableW(wide_name.c_str(), &value[0], static_cast<DWORD>(value.size()));
+      if (n == 0) {
+        if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+        return std::wstring();
+      }
+      if (n < value.size()) {
+        value.resize(n);
+        return value;
+      }
+      value.resize(n);
+    }
   }
 };
 

@@ -54,6 +54,33 @@ std::string Utf8Of(std::wstring_view wide) {
   return bytes;
 }
 
+std::wstring WideOfAnsi(std::string_view bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int size = static_cast<int>(bytes.size());
+  const int count = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, &wide[0], count);
+  return wide;
+}
+
+std::string AnsiOf(std::wstring_view wide, bool* lossy) {
+  *lossy = false;
+  if (wide.empty()) return std::string();
+  const int size = static_cast<int>(wide.size());
+  // Where the system's code page is UTF-8 every character has its bytes,
+  // and the system takes neither a default character nor the flag.
+  const bool utf8 = ::GetACP() == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* question_mark = utf8 ? nullptr : "?";
+  BOOL used_default = FALSE;
+  BOOL* used = utf8 ? nullptr : &used_default;
+  const int count = ::WideCharToMultiByte(CP_ACP, flags, wide.data(), size, nullptr, 0, question_mark, used);
+  std::string bytes(static_cast<size_t>(count > 0 ? count : 0), '\0');
+  if (count > 0) ::WideCharToMultiByte(CP_ACP, flags, wide.data(), size, &bytes[0], count, question_mark, used);
+  *lossy = used_default != FALSE;
+  return bytes;
+}
+
 Status Win32Error(DWORD code) {
   wchar_t* text = nullptr;
   const DWORD length =

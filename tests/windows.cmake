@@ -44,6 +44,7 @@ prask_win_tests(win_platform_tests LIBS prask_conditions SOURCES
 prask_win_tests(win_base_tests LIBS prask_conditions SOURCES
   base/line_diff_test.cc
   base/text_test.cc
+  conditions/condition_word_test.cc
   conditions/expand_test.cc
   conditions/membership_test.cc)
 

@@ -38,8 +38,8 @@ class TempFiles {
 
 std::string TempDirectory() {
   Environment& env = *Sys().env;
-  std::optional<std::string> dir = env.Get("TEMP");
-  if (!dir || dir->empty()) dir = env.Get("TMP");
+  std::optional<std::string> dir = env.GetPath("TEMP");
+  if (!dir || dir->empty()) dir = env.GetPath("TMP");
   return dir ? *dir : std::string();
 }
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr char kNotFound[] = "Environment Variable not found :";
 constexpr char kUnevenSigns[] = "Uneven number of % signs found in:";
+constexpr char kWrittenAsQuestionMark[] = "Not in the ANSI code page, written as ?: ";
 
 }  // namespace
 
@@ -40,6 +41,7 @@ std::string ExpandEnv(const Logger& log, std::string_view text) {
     std::optional<std::string> value = Sys().env->Get(name);
     if (value) {
       out.append(*value);
+      if (Sys().env->LosesCharacters(name)) log.Msg(3, kWrittenAsQuestionMark, name);
     } else {
       log.Msg(3, kNotFound, name);
     }

@@ -24,14 +24,19 @@ struct Row {
 class EvalTest : public ::testing::Test {
  protected:
   EvalTest() {
-    platform_.env.entries() = {{"USER", "Fred"}, {"LOWER", "fred"}, {"TEMP", "/tmp/x"}, {"EMPTY", ""}};
+    platform_.env.entries() = {
+        {"USER", "Fred"}, {"LOWER", "fred"}, {"TEMP", "/tmp/x"}, {"EMPTY", ""}, {"OFFICE", "New York"}};
     ::mkdir(dir_.File("Data").c_str(), 0755);
     dir_.Write("Data/x.ini", "");
     dir_.Write("MiXeD.TxT", "");
+    ::mkdir(dir_.File("dir with blank").c_str(), 0755);
+    dir_.Write("dir with blank/x.ini", "");
     FakeNwClient::Object staff;
     staff.name = "STAFF";
     staff.properties = {FakeNwClient::Property{1, kNwPropertySet, {0x501}, 0}};
-    nw_.objects = {staff};
+    FakeNwClient::Object domain_users = staff;
+    domain_users.name = "Domain Users";
+    nw_.objects = {staff, domain_users};
     nw_.names = {{0x501, "FRED"}};
   }
 
@@ -145,6 +150,30 @@ TEST_F(EvalTest, OneLinePrefixesLeaveThePositionAtTheCommand) {
   Check(rows);
 }
 
+TEST_F(EvalTest, QuotedOperandsHoldBlanks) {
+  const std::vector<Row> rows = {
+      {"IFEXISTFILE \"$D/dir with blank/x.ini\" +[a]b=c", true, "", "+[a]b=c"},
+      {"IFEXISTFILE \"$D/DIR WITH BLANK/X.INI\"\t+[a]b=c", true, "", "+[a]b=c"},
+      {"IFNEXISTFILE \"$D/dir with blank/none.ini\" x", true, "", "x"},
+      // Without quotes the path ends at the first blank.
+      {"IFEXISTFILE $D/dir with blank/x.ini +[a]b=c", false, "", "with blank/x.ini +[a]b=c"},
+      // A quote never closed: the rest of the line is the path, and no command is left.
+      {"IFEXISTFILE \"$D/dir with blank/x.ini +[a]b=c", false, "", ""},
+      {"IFEXISTFILE \"$D/dir with blank/x.ini", true, "", ""},
+      {"IF EXIST FILE \"$D/dir with blank/x.ini\"", true, "File exists : $U/DIR WITH BLANK/X.INI\n", ""},
+      {"IF NEXIST DIR \"$D/dir with blank\" x", false, "Directory exists : $U/DIR WITH BLANK\n", "x"},
+      {"IF ENV OFFICE = \"new york\"", true, "", ""},
+      {"IF ENV \"office\" <> \"New York\"", false, "", ""},
+      {"IF ENV OFFICE = New York", false, "", "York"},
+      {"IFENV OFFICE \"NEW YORK\" +[a]b=c", true, "", "+[a]b=c"},
+      {"IFNENV OFFICE \"NEW YORK\" +[a]b=c", false, "", "+[a]b=c"},
+      {"IFENV OFFICE New York +[a]b=c", false, "", "York +[a]b=c"},
+      {"IFENV EMPTY \"\" x", true, "", "x"},
+      {"IFEXISTENV \"Office\" x", true, "", "x"},
+  };
+  Check(rows);
+}
+
 TEST_F(EvalTest, MessagesFollowTheirLevels) {
   struct LevelRow {
     std::string line;
@@ -183,6 +212,10 @@ TEST_F(EvalTest, MembershipConditionsAskForTheGroup) {
       {"IFMEMBER other +[a]b=c", false, "IFMEMBER found : other", "OTHER", "+[a]b=c"},
       {"IFNMEMBER sTaFf x", false, "IFNMEMBER found : sTaFf", "STAFF", "x"},
       {"IFNMEMBER other x", true, "IFNMEMBER found : other", "OTHER", "x"},
+      {"IF MEMBER OF \"Domain Users\"", true, "IF MEMBER OF found : DOMAIN USERS", "DOMAIN USERS", ""},
+      {"IFMEMBER \"domain users\" +[a]b=c", true, "IFMEMBER found : domain users", "DOMAIN USERS", "+[a]b=c"},
+      {"IFNMEMBER \"Domain Users\"\tx", false, "IFNMEMBER found : Domain Users", "DOMAIN USERS", "x"},
+      {"IFMEMBER Domain Users +[a]b=c", false, "IFMEMBER found : Domain", "DOMAIN", "Users +[a]b=c"},
   };
   for (const MemberRow& row : rows) {
     SCOPED_TRACE(row.line);

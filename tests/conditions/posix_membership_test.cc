@@ -43,7 +43,7 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
   return parts;
 }
 
-// The child's side: for each group a block "== <group> <0|1>" followed by
+// The child's side: for each group a block "== <group>\t<0|1>" followed by
 // the messages of IsGroupMember at verbosity 9; then, for the segments group,
 // one line "seg <n> <nonzero IDs> <more flag>" per segment the client serves.
 std::string RunChildChecks() {
@@ -59,7 +59,7 @@ std::string RunChildChecks() {
     } catch (const ProgramEnd& end) {
       result = "end " + std::to_string(end.status);
     }
-    report += "== " + group + " " + result + "\n" + platform.console.err + platform.console.out;
+    report += "== " + group + "\t" + result + "\n" + platform.console.err + platform.console.out;
   }
   const char* segments_group = std::getenv(kSegmentsVar);
   if (segments_group != nullptr) {
@@ -139,7 +139,8 @@ class PosixNwClientTest : public ::testing::Test {
                    "ADMINS:x:3008:fred\n"
                    "Mixed:x:3009:fred\n"
                    "lonely:x:3010:\n"
-                   "FRED:x:3011:bob\n");
+                   "FRED:x:3011:bob\n"
+                   "Domain Users:x:3012:alice,fred\n");
   }
 
   // Runs the child with `groups` (and the segments of `segments_group`) and
@@ -193,9 +194,9 @@ class PosixNwClientTest : public ::testing::Test {
     std::string current;
     for (const std::string& line : SplitOn(dir_.Read("out"), '\n')) {
       if (line.rfind("== ", 0) == 0) {
-        size_t blank = line.find(' ', 3);
-        current = line.substr(3, blank - 3);
-        results[current].result = line.substr(blank + 1);
+        size_t tab = line.find('\t', 3);
+        current = line.substr(3, tab - 3);
+        results[current].result = line.substr(tab + 1);
       } else if (line.rfind("seg ", 0) == 0) {
         results[""].messages += line + "\n";
       } else {
@@ -229,6 +230,9 @@ TEST_F(PosixNwClientTest, MembershipFromTheDatabase) {
       {"lonely", "0", "Objectname :lonely\n"},
       // A group named like the user is just a group.
       {"fred", "0", "Objectname :FRED\nBuffer contains: bob\n"},
+      // A blank is a character of the name, as Windows domains have it.
+      {"domain users", "1", "Objectname :Domain Users\nBuffer contains: alice\nBuffer contains: fred\n"},
+      {"Domain", "0", ""},
   };
   std::string groups;
   for (const Row& row : rows) groups += (groups.empty() ? "" : ",") + row.group;

@@ -9,8 +9,9 @@
 // folder that holds a copy of examples/, with `prask` on the PATH naming
 // the built binary, TEMP naming an empty folder of its own (TMP unset),
 // USER=fred and the C locale. The user and group database is fixed too:
-// the process's user is fred, a member of staff and not of ADMINS. Fenced
-// blocks of any other tag are not run, so they must not hold "$ " lines.
+// the process's user is fred, a member of staff and of "Domain Users" and
+// not of ADMINS. Fenced blocks of any other tag are not run, so they must
+// not hold "$ " lines.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,7 +143,7 @@ class ExampleFolder {
     root_.Write("passwd", "fred:x:" + uid +
                               ":3003:Fred:/home/fred:/bin/sh\n"
                               "alice:x:2001:3002:Alice:/home/alice:/bin/sh\n");
-    root_.Write("group", "staff:x:3001:alice,fred\nADMINS:x:3002:alice\nfred:x:3003:\n");
+    root_.Write("group", "staff:x:3001:alice,fred\nADMINS:x:3002:alice\nfred:x:3003:\nDomain Users:x:3004:fred\n");
 
     env_ = {"PATH=" + root_.File("bin") + ":/usr/bin:/bin",
             "HOME=" + root_.File("work"),

@@ -10,6 +10,8 @@
 #include "platform/nwclient.h"
 #include "platform/platform.h"
 #include "platform/win32.h"
+#include "src/conditions/evaluate.h"
+#include "src/conditions/expand.h"
 #include "src/conditions/membership.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/options.h"
@@ -219,27 +221,73 @@ TEST(Win32Environment, NamesWithoutRegardToCaseKeepTheirSpelling) {
   Environment& env = *NativePlatform().env;
   ASSERT_TRUE(::SetEnvironmentVariableW(L"Prask_Test_Var", L"one"));
   EXPECT_EQ(env.Get("PRASK_TEST_VAR"), "one");
-  ASSERT_TRUE(env.Set("prask_test_var",
-                      "Gr\xC3\xBC\xC3\x9F"
-                      "e"));
-  EXPECT_EQ(env.Get("Prask_Test_Var"),
-            "Gr\xC3\xBC\xC3\x9F"
-            "e");
-  wchar_t value[16] = {};
-  ::GetEnvironmentVariableW(L"PRASK_TEST_VAR", value, 16);
-  EXPECT_STREQ(value, L"Gr\u00FC\u00DFe");
+  ASSERT_TRUE(env.Set("prask_test_var", "two"));
+  EXPECT_EQ(env.Get("Prask_Test_Var"), "two");
   bool spelled_as_before = false;
   if (wchar_t* block = ::GetEnvironmentStringsW()) {
     for (const wchar_t* e = block; *e != L'\0'; e += std::wcslen(e) + 1) {
-      if (std::wcsncmp(e, L"Prask_Test_Var=", 15) == 0) spelled_as_before = true;
+      if (std::wcscmp(e, L"Prask_Test_Var=two") == 0) spelled_as_before = true;
     }
     ::FreeEnvironmentStringsW(block);
   }
   EXPECT_TRUE(spelled_as_before);
   EXPECT_EQ(env.Get("PRASK_NO_SUCH_VAR"), std::nullopt);
+  EXPECT_EQ(env.GetPath("PRASK_NO_SUCH_VAR"), std::nullopt);
+  EXPECT_FALSE(env.LosesCharacters("PRASK_NO_SUCH_VAR"));
   EXPECT_FALSE(env.Set("A=B", "x"));
   ASSERT_TRUE(env.Set("PRASK_EMPTY_VAR", ""));
   EXPECT_EQ(env.Get("PRASK_EMPTY_VAR"), "");
+}
+
+// The tests of prask.exe and these assume Wine's Western code page.
+TEST(Win32Environment, ValuesAreTextInTheAnsiCodePageAndNamesOfFoldersUtf8) {
+  ASSERT_EQ(::GetACP(), 1252u);
+  Environment& env = *NativePlatform().env;
+  // What S puts there is read as ANSI, and comes back with its bytes.
+  ASSERT_TRUE(env.Set("PRASK_TEST_VAR",
+                      "Gr\xFC\xDF"
+                      "e"));
+  wchar_t value[16] = {};
+  ::GetEnvironmentVariableW(L"PRASK_TEST_VAR", value, 16);
+  EXPECT_STREQ(value, L"Gr\u00FC\u00DFe");
+  EXPECT_EQ(env.Get("PRASK_TEST_VAR"),
+            "Gr\xFC\xDF"
+            "e");
+  EXPECT_FALSE(env.LosesCharacters("PRASK_TEST_VAR"));
+  std::string every_byte;
+  for (int c = 1; c < 256; ++c) every_byte += static_cast<char>(c);
+  ASSERT_TRUE(env.Set("PRASK_TEST_VAR", every_byte));
+  EXPECT_EQ(env.Get("PRASK_TEST_VAR"), every_byte);
+  EXPECT_FALSE(env.LosesCharacters("PRASK_TEST_VAR"));
+
+  // A value set by someone else: characters the code page lacks become "?",
+  // not look-alikes; as a folder name the value is whole.
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"PRASK_TEST_VAR", L"Z\u00FCrich \u03A9 \u6771"));
+  EXPECT_EQ(env.Get("prask_test_var"), "Z\xFCrich ? ?");
+  EXPECT_TRUE(env.LosesCharacters("prask_test_var"));
+  EXPECT_EQ(env.GetPath("prask_test_var"), "Z\xC3\xBCrich \xCE\xA9 \xE6\x9D\xB1");
+  ::SetEnvironmentVariableW(L"PRASK_TEST_VAR", nullptr);
+}
+
+TEST(Win32Environment, AValueThatLostCharactersIsSaid) {
+  TestPlatform platform;  // fakes but for the environment
+  Platform with_env = Sys();
+  with_env.env = NativePlatform().env;
+  ScopedPlatform native_env(with_env);
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"PRASK_OFFICE", L"Z\u00FCrich \u6771\u4EAC"));
+  EXPECT_EQ(ExpandEnv(LogAt(3), "+[a]office=%PRASK_OFFICE%"), "+[a]office=Z\xFCrich ??");
+  EXPECT_EQ(platform.console.err, "Not in the ANSI code page, written as ?: PRASK_OFFICE\n");
+  platform.console.err.clear();
+  size_t pos = 0;
+  EXPECT_TRUE(EvalCondition(LogAt(3), "IFENV PRASK_OFFICE \"Z\xFCrich ??\" x", &pos));
+  EXPECT_EQ(platform.console.err, "Not in the ANSI code page, compared as ?: PRASK_OFFICE\n");
+  platform.console.err.clear();
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"PRASK_OFFICE", L"Z\u00FCrich"));
+  EXPECT_EQ(ExpandEnv(LogAt(9), "%PRASK_OFFICE%"), "Z\xFCrich");
+  pos = 0;
+  EXPECT_TRUE(EvalCondition(LogAt(9), "IF ENV PRASK_OFFICE = z\xFCrich", &pos));
+  EXPECT_EQ(platform.console.err, "");
+  ::SetEnvironmentVariableW(L"PRASK_OFFICE", nullptr);
 }
 
 TEST(Win32Console, LinesEndWithCrLfOnStandardOutputAndError) {

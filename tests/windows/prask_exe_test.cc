@@ -54,11 +54,13 @@ HANDLE InheritableFile(const std::wstring& name, DWORD access, DWORD disposition
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// A started prask.exe; Finish waits for it and collects what it wrote.
+// A started prask.exe (or `program`); Finish waits for it and collects what
+// it wrote.
 class Child {
  public:
-  Child(const ScratchDir& dir, const std::vector<std::string>& args) {
-    std::wstring line = Quoted(WindowsName(PRASK_EXE));
+  Child(const ScratchDir& dir, const std::vector<std::string>& args,
+        const std::wstring& program = WindowsName(PRASK_EXE)) {
+    std::wstring line = Quoted(program);
     for (const std::string& arg : args) line += L" " + Quoted(WideOf(arg));
     out_name_ = WindowsName(capture_.File("out.txt"));
     err_name_ = WindowsName(capture_.File("err.txt"));
@@ -72,8 +74,8 @@ class Child {
     startup.hStdOutput = out;
     startup.hStdError = err;
     PROCESS_INFORMATION info = {};
-    started_ = ::CreateProcessW(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, WindowsName(dir.path()).c_str(),
-                                &startup, &info) != 0;
+    started_ = ::CreateProcessW(program.c_str(), &line[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                WindowsName(dir.path()).c_str(), &startup, &info) != 0;
     ::CloseHandle(in);
     ::CloseHandle(out);
     ::CloseHandle(err);
@@ -120,6 +122,14 @@ std::string Profile(const ScratchDir& dir, const char* file, const char* section
   char value[256] = {};
   const std::string path = Utf8Of(WindowsName(dir.File(file)));
   ::GetPrivateProfileStringA(section, key, "(none)", value, sizeof value, path.c_str());
+  return value;
+}
+
+// The same through the W function: the characters the profile API reads
+// from the file's ANSI bytes.
+std::wstring ProfileW(const ScratchDir& dir, const char* file, const wchar_t* section, const wchar_t* key) {
+  wchar_t value[256] = {};
+  ::GetPrivateProfileStringW(section, key, L"(none)", value, 256, WindowsName(dir.File(file)).c_str());
   return value;
 }
 
@@ -191,11 +201,53 @@ TEST_F(PraskExe, NonAsciiFileNames) {
             "ant.cmd\r\n");
 }
 
+// INI files are ANSI text to the profile API, and so is what goes through
+// the environment into them and out of them.
+TEST_F(PraskExe, TheEnvironmentCarriesAnsiText) {
+  ASSERT_EQ(::GetACP(), 1252u);  // u with diaeresis is 0xFC there
+  // SETUP.CMD copies the printer into PRINTER, and USER.CMD writes it back,
+  // as the lines of SETUP.ICM run them.
+  dir_.Write("OFFICE.INI", "[windows]\r\ndevice=B\xFCro Drucker\r\n");
+  dir_.Write("SETUP.CMD", "S[windows]device=PRINTER\n");
+  dir_.Write("USER.CMD", "+[prask]Printer=%PRINTER%\n");
+  dir_.Write("SETUP.ICM", "/b OFFICE.INI SETUP.CMD\n/b OFFICE.INI USER.CMD\n");
+  Outcome batch = RunPrask(dir_, {"/!", "/c", "SETUP.ICM"});
+  EXPECT_EQ(batch.status, 0u);
+  EXPECT_EQ(batch.err, "");
+  EXPECT_EQ(dir_.Read("OFFICE.INI"),
+            "[windows]\r\ndevice=B\xFCro Drucker\r\n\r\n[prask]\r\nPrinter=B\xFCro Drucker\r\n");
+  EXPECT_EQ(ProfileW(dir_, "OFFICE.INI", L"windows", L"device"), L"B\u00FCro Drucker");
+  EXPECT_EQ(ProfileW(dir_, "OFFICE.INI", L"prask", L"Printer"), L"B\u00FCro Drucker");
+
+  // A value from the environment prask is started with, written and compared
+  // in ANSI.
+  ::SetEnvironmentVariableW(L"OFFICE", L"Z\u00FCrich");
+  dir_.Write("A.INI", "[a]\r\n");
+  dir_.Write("A.CMD", "+[a]office=%OFFICE%\nIF ENV OFFICE = Z\xFCRICH\n+[a]match=yes\nENDIF\n");
+  Outcome run = RunPrask(dir_, {"/!", "/v3", "A.INI", "A.CMD"});
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(dir_.Read("A.INI").find("\r\noffice=Z\xFCrich\r\n"), std::string::npos) << dir_.Read("A.INI");
+  EXPECT_EQ(ProfileW(dir_, "A.INI", L"a", L"office"), L"Z\u00FCrich");
+  EXPECT_EQ(ProfileW(dir_, "A.INI", L"a", L"match"), L"yes");
+
+  // Characters the code page lacks are written as "?", and said.
+  ::SetEnvironmentVariableW(L"OFFICE", L"\u6771\u4EAC");
+  Outcome lossy = RunPrask(dir_, {"/!", "/v3", "A.INI", "A.CMD"});
+  EXPECT_EQ(lossy.status, 0u);
+  EXPECT_EQ(lossy.err,
+            "Not in the ANSI code page, written as ?: OFFICE\r\n"
+            "Not in the ANSI code page, compared as ?: OFFICE\r\n");
+  EXPECT_EQ(Profile(dir_, "A.INI", "a", "office"), "??");
+}
+
 TEST_F(PraskExe, GroupFilesCompiledDecompiledAndEdited) {
   dir_.Write("MAIN.GRI", Source("examples/MAIN.GRI"));
   dir_.Write("MAIN.CMD", Source("examples/MAIN.CMD"));
   ASSERT_TRUE(NativePlatform().fs->Exists(dir_.path()));
-  ASSERT_TRUE(::CreateDirectoryW(WindowsName(dir_.File("tmp")).c_str(), nullptr));
+  // TEMP is a folder's name: a character no code page of old has is kept.
+  const std::string temp = dir_.File("tmp \xE6\x9D\xB1");
+  ASSERT_TRUE(::CreateDirectoryW(WindowsName(temp).c_str(), nullptr));
 
   Outcome compiled = RunPrask(dir_, {"/!", "/c", "MAIN.GRP", "MAIN.GRI"});
   EXPECT_EQ(compiled.status, 0u);
@@ -208,10 +260,10 @@ TEST_F(PraskExe, GroupFilesCompiledDecompiledAndEdited) {
   EXPECT_NE(before.find("[Clipboard Viewer]\r\n"), std::string::npos);
 
   // The temporary GRI text of /g is made in TEMP and joined with "\".
-  ::SetEnvironmentVariableW(L"TEMP", WindowsName(dir_.File("tmp")).c_str());
+  ::SetEnvironmentVariableW(L"TEMP", WindowsName(temp).c_str());
   Outcome edited = RunPrask(dir_, {"/!", "/v9", "/g", "MAIN.GRP", "MAIN.CMD"});
   EXPECT_EQ(edited.status, 0u);
-  EXPECT_NE(edited.err.find("TMP-Name&Path :" + Utf8Of(WindowsName(dir_.File("tmp"))) + "\\PRASK"), std::string::npos)
+  EXPECT_NE(edited.err.find("TMP-Name&Path :" + Utf8Of(WindowsName(temp)) + "\\PRASK"), std::string::npos)
       << edited.err;
   RunPrask(dir_, {"/!", "/d", "MAIN.GRP", "AFTER.GRI"});
   const std::string after = dir_.Read("AFTER.GRI");
@@ -220,7 +272,7 @@ TEST_F(PraskExe, GroupFilesCompiledDecompiledAndEdited) {
   EXPECT_NE(after.find("Path=C:\\WORK\r\n"), std::string::npos);
   EXPECT_NE(after.find("Display=SW_SHOWMAXIMIZED\r\n"), std::string::npos);
   std::vector<std::string> left;
-  NativePlatform().fs->ListDirectory(dir_.File("tmp"), &left);
+  NativePlatform().fs->ListDirectory(temp, &left);
   EXPECT_TRUE(left.empty());  // the temporary text went
 }
 
@@ -240,6 +292,122 @@ TEST_F(PraskExe, AnIcmBatchAsksTheGroupsOfTheToken) {
   EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "everyone"), "yes");
   EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "nosuch"), "no");
   EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "never"), "(none)");
+}
+
+// Wine's token has no "Domain Users"; "Authenticated Users" has a blank too.
+TEST_F(PraskExe, QuotedGroupsAndPathsWithBlanks) {
+  ASSERT_TRUE(::CreateDirectoryW(WindowsName(dir_.File("Program Files")).c_str(), nullptr));
+  dir_.Write("Program Files/app.exe", "");
+  dir_.Write("WHO.INI", "[who]\r\n");
+  dir_.Write("WHO.CMD",
+             "IF MEMBER OF \"Authenticated Users\"\n"
+             "+[who]authenticated=yes\n"
+             "ENDIF\n"
+             "IFMEMBER \"NT AUTHORITY\\authenticated users\" +[who]qualified=yes\n"
+             "IFNMEMBER \"Authenticated Users\" +[who]never=1\n"
+             "IFMEMBER Authenticated Users +[who]unquoted=1\n"
+             "IFEXISTFILE \"program files\\APP.EXE\" +[who]app=found\n");
+  dir_.Write("ICM.CMD", "+[who]batch=yes\n");
+  dir_.Write("RUN.ICM",
+             "IF EXIST FILE \"Program Files\\app.exe\"\n"
+             "WHO.INI WHO.CMD\n"
+             "ENDIF\n"
+             "IFMEMBER \"Authenticated Users\" WHO.INI ICM.CMD\n");
+  Outcome run = RunPrask(dir_, {"/!", "/c", "RUN.ICM"});
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "authenticated"), "yes");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "qualified"), "yes");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "app"), "found");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "batch"), "yes");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "never"), "(none)");
+  EXPECT_EQ(Profile(dir_, "WHO.INI", "who", "unquoted"), "(none)");
+}
+
+// The bytes of a file by a name of any length (the test itself does not
+// count on long path support).
+std::string ReadLong(const std::wstring& name) {
+  HANDLE h =
+      ::CreateFileW((L"\\\\?\\" + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "(cannot open)";
+  std::string bytes;
+  char buffer[4096];
+  DWORD n = 0;
+  while (::ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+  ::CloseHandle(h);
+  return bytes;
+}
+
+// Folders made one in another by names of any length, removed with all
+// their files when it goes (the scratch folder's own clean-up stops at
+// MAX_PATH).
+class LongFolders {
+ public:
+  explicit LongFolders(std::wstring base) : path_(std::move(base)) {}
+  ~LongFolders() {
+    for (auto folder = made_.rbegin(); folder != made_.rend(); ++folder) {
+      WIN32_FIND_DATAW entry;
+      HANDLE search = ::FindFirstFileW((L"\\\\?\\" + *folder + L"\\*").c_str(), &entry);
+      if (search != INVALID_HANDLE_VALUE) {
+        do {
+          if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            ::DeleteFileW((L"\\\\?\\" + *folder + L"\\" + entry.cFileName).c_str());
+          }
+        } while (::FindNextFileW(search, &entry));
+        ::FindClose(search);
+      }
+      ::RemoveDirectoryW((L"\\\\?\\" + *folder).c_str());
+    }
+  }
+  bool Add(const std::wstring& name) {
+    path_ += L"\\" + name;
+    if (!::CreateDirectoryW((L"\\\\?\\" + path_).c_str(), nullptr)) return false;
+    made_.push_back(path_);
+    return true;
+  }
+  const std::wstring& path() const { return path_; }
+
+ private:
+  std::wstring path_;
+  std::vector<std::wstring> made_;
+};
+
+TEST_F(PraskExe, AnIniFileWhosePathIsLongerThanMaxPath) {
+  // The program asks Windows for long paths.
+  HMODULE exe = ::LoadLibraryExW(WindowsName(PRASK_EXE).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(exe, nullptr);
+  HRSRC found = ::FindResourceW(exe, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // the manifest
+  ASSERT_NE(found, nullptr);
+  const std::string manifest(static_cast<const char*>(::LockResource(::LoadResource(exe, found))),
+                             ::SizeofResource(exe, found));
+  ::FreeLibrary(exe);
+  EXPECT_NE(manifest.find("<windowsSettings xmlns:ws2=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">"),
+            std::string::npos)
+      << manifest;
+  EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos);
+
+  LongFolders folders(WindowsName(dir_.path()));
+  for (int level = 0; level < 6; ++level) {
+    ASSERT_TRUE(folders.Add(L"settings of the department number " + std::to_wstring(level) + L" (long names)"));
+  }
+  const std::wstring folder = folders.path();
+  const std::wstring ini = folder + L"\\DEPT.INI";
+  ASSERT_GT(ini.size(), static_cast<size_t>(MAX_PATH));
+  HANDLE h = ::CreateFileW((L"\\\\?\\" + ini).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  ::WriteFile(h, "[a]\r\nk=0\r\n", 10, &written, nullptr);
+  ::CloseHandle(h);
+  dir_.Write("T.CMD", "+[a]k=1\n+[b]new=yes\n");
+
+  Outcome run = RunPrask(dir_, {"/!", "/b", Utf8Of(ini), "T.CMD"});
+  EXPECT_EQ(run.status, 0u);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadLong(ini), "[a]\r\nk=1\r\n\r\n[b]\r\nnew=yes\r\n");
+  EXPECT_EQ(ReadLong(folder + L"\\DEPT.bak"), "[a]\r\nk=0\r\n");
+  Outcome get = RunPrask(dir_, {"--get", Utf8Of(ini), "[b]new"});
+  EXPECT_EQ(get.status, 0u);
+  EXPECT_EQ(get.out, "yes\r\n");
 }
 
 TEST_F(PraskExe, BadInputGetsItsMessageAndStatusInEveryMode) {
@@ -366,6 +534,94 @@ TEST_F(PraskExe, ARewriteWaitsForTheLockOfAnotherRun) {
   EXPECT_EQ(run.status, 0u);
   EXPECT_EQ(dir_.Read("WIN.INI"), "[a]\r\nk=1\r\n");
   EXPECT_FALSE(dir_.Exists(".prask.lock"));
+}
+
+// A variable of this process, and so of the programs it starts, while the
+// object lives.
+class ScopedVariable {
+ public:
+  ScopedVariable(const wchar_t* name, const std::wstring& value) : name_(name) {
+    std::vector<wchar_t> old(32768);
+    ::SetLastError(ERROR_SUCCESS);
+    const DWORD n = ::GetEnvironmentVariableW(name, old.data(), static_cast<DWORD>(old.size()));
+    had_ = n > 0 || ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    old_.assign(old.data(), n);
+    ::SetEnvironmentVariableW(name, value.c_str());
+  }
+  ~ScopedVariable() { ::SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const wchar_t* name_;
+  bool had_ = false;
+  std::wstring old_;
+};
+
+std::string WithoutCr(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// The login script of examples/, run by cmd.exe as Windows runs it at
+// logon, from a folder that stands for the NETLOGON share; both that folder
+// and the user's APPDATA folder have a blank in their names, as
+// "C:\Users\Jane Doe\AppData\Roaming" has.
+TEST_F(PraskExe, TheLoginScriptActsOnTheExitStatus) {
+  const std::string script = Source("examples/LOGIN.BAT");
+  EXPECT_NE(Source("README.md").find("```bat\n" + WithoutCr(script) + "```\n"), std::string::npos)
+      << "README.md shows examples/LOGIN.BAT as it is";
+  const std::string share = dir_.File("NETLOGON share");
+  const std::string roaming = dir_.File("App Data");
+  ASSERT_TRUE(::CreateDirectoryW(WindowsName(share).c_str(), nullptr));
+  ASSERT_TRUE(::CreateDirectoryW(WindowsName(roaming).c_str(), nullptr));
+  dir_.Write("NETLOGON share/LOGIN.BAT", script);
+  dir_.Write("NETLOGON share/USER.CMD", Source("examples/USER.CMD"));
+  ASSERT_TRUE(::CopyFileW(WindowsName(PRASK_EXE).c_str(), WindowsName(share + "/prask.exe").c_str(), FALSE));
+  ScopedVariable appdata(L"APPDATA", WindowsName(roaming));
+  ScopedVariable user(L"USERNAME", L"fred");
+  wchar_t system[MAX_PATH] = {};
+  ::GetSystemDirectoryW(system, MAX_PATH);
+  const std::wstring cmd = std::wstring(system) + L"\\cmd.exe";
+  // Started in another folder, as a logon starts it.
+  auto logon = [&]() { return Child(dir_, {"/c", Utf8Of(WindowsName(share + "/LOGIN.BAT"))}, cmd).Finish(); };
+  const std::string ini_name = "App Data/USER.INI";
+  const std::string ini = Utf8Of(WindowsName(dir_.File(ini_name)));
+
+  // A new user: the file is made from the script's CMD file.
+  Outcome first = logon();
+  EXPECT_EQ(first.out, ini + " is up to date.\r\n");
+  EXPECT_EQ(first.err, "");
+  const std::string made = dir_.Read(ini_name);
+  EXPECT_NE(made.find("\r\nWallpaper=fred.bmp\r\n"), std::string::npos) << made;
+  EXPECT_NE(made.find("\r\nLastUser=fred\r\n"), std::string::npos) << made;
+  EXPECT_FALSE(dir_.Exists("App Data/USER.bak"));
+
+  // The next logon edits it and keeps the old file.
+  {
+    ScopedVariable anna(L"USERNAME", L"anna");
+    Outcome second = logon();
+    EXPECT_EQ(second.out, ini + " is up to date.\r\n");
+    EXPECT_NE(dir_.Read(ini_name).find("\r\nLastUser=anna\r\n"), std::string::npos);
+    EXPECT_EQ(dir_.Read("App Data/USER.bak"), made);
+  }
+
+  // Status 3: a read-only file is not replaced, and prask says why.
+  const std::string before = dir_.Read(ini_name);
+  ASSERT_TRUE(::SetFileAttributesW(WideOf(ini).c_str(), FILE_ATTRIBUTE_READONLY));
+  Outcome refused = logon();
+  ::SetFileAttributesW(WideOf(ini).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(refused.out, ini + " was not updated (see the message above).\r\n");
+  EXPECT_NE(refused.err.find("\r\nProblem: "), std::string::npos) << refused.err;
+  EXPECT_EQ(dir_.Read(ini_name), before);
+
+  // Status 4, from a CMD file that uncomments a section over a line "=x".
+  dir_.Write("NETLOGON share/USER.CMD", "@[a]\n");
+  dir_.Write(ini_name, "[a]\r\n=x\r\n");
+  Outcome broken = logon();
+  EXPECT_EQ(broken.out, "prask stopped on an internal error; " + ini + " is as it was.\r\n");
+  EXPECT_EQ(broken.err, "Internal error:4\r\n");
+  EXPECT_EQ(dir_.Read(ini_name), "[a]\r\n=x\r\n");
 }
 
 TEST_F(PraskExe, ConsoleLinesEndWithCrLf) {

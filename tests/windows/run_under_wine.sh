@@ -5,6 +5,9 @@
 set -eu
 build=$(cd "$1" && pwd)
 export WINEDEBUG=-all
+# Wine takes its ANSI code page from the locale; the tests expect
+# Windows-1252, which this one gives.
+export LC_ALL=C.UTF-8
 export WINEPREFIX="${WINEPREFIX:-$build/wineprefix}"
 # No .NET or HTML engine is needed, so Wine does not offer to install them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
