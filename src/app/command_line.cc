@@ -8,6 +8,7 @@
 #include "src/progman/grp_to_gri.h"
 #include "src/app/icm_batch.h"
 #include "src/app/long_options.h"
+#include "src/ini/cmd_reader.h"
 #include "src/ini/edit.h"
 #include "src/base/text.h"
 #include "src/base/exit.h"
@@ -32,13 +33,6 @@ constexpr const char kWrongIcm[] = "Wrong number of parameters for ICM-file";
 constexpr const char kWrongGrpCmd[] = "Wrong number of parameters for GRP-CMD-file";
 constexpr const char kWrongDecompile[] = "Wrong number of parameters for Decompile-GRP-file";
 constexpr const char kWrongIni[] = "Wrong number of parameters for INI-file";
-
-bool HasArgument(const std::vector<std::string>& args, const char* wanted) {
-  for (const std::string& arg : args) {
-    if (arg == wanted) return true;
-  }
-  return false;
-}
 
 // Sets the flag of the long option `arg`; false when `arg` is none.
 bool ReadLongOption(const std::string& arg, RunOptions* options) {
@@ -96,7 +90,12 @@ void FileNames::Add(const std::string& name) {
 }
 
 void ReadArguments(const std::vector<std::string>& args, LogSink& sink, RunOptions* options, FileNames* names) {
-  for (const std::string& arg : args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == kCmdOption && i + 1 < args.size()) {
+      options->CmdLines.push_back(args[++i]);
+      continue;
+    }
     if (ReadLongOption(arg, options)) continue;
     if (IsOptionWord(arg)) {
       ReadOption(arg, sink, options);
@@ -115,8 +114,13 @@ bool RunMode(const RunOptions& options, const Logger& log, const FileNames& name
     log.Msg(1, kWrongIcm);
     return false;
   }
+  // With --cmd the CMD lines stand on the command line: an edit takes the
+  // file to edit alone.
+  const bool cmd_given = !options.CmdLines.empty();
+  const int edit_names = cmd_given ? 1 : 2;
+  const std::string& cmd = cmd_given ? std::string(kCommandLineCmdName) : second;
   if (options.GrpCmdMode) {
-    if (names.count == 2) return RunGrpCmd(options, log, first, second, /*traces=*/open_icm_files == 0);
+    if (names.count == edit_names) return RunGrpCmd(options, log, first, cmd, /*traces=*/open_icm_files == 0);
     log.Msg(1, kWrongGrpCmd);
     return false;
   }
@@ -132,8 +136,8 @@ bool RunMode(const RunOptions& options, const Logger& log, const FileNames& name
     log.Msg(1, kWrongDecompile);
     return false;
   }
-  if (names.count == 2) {
-    const IniEditResult result = RunIniEdit(options, log, first, second);
+  if (names.count == edit_names) {
+    const IniEditResult result = RunIniEdit(options, log, first, cmd);
     return result == IniEditResult::kEdited || result == IniEditResult::kNoCommands;
   }
   log.Msg(1, kWrongIni);
@@ -143,17 +147,17 @@ bool RunMode(const RunOptions& options, const Logger& log, const FileNames& name
 int RunCommandLine(const std::vector<std::string>& args) {
   // Both answer at once, whatever else the command line holds: no option is
   // read, no log file opened.
-  if (HasArgument(args, kVersionOption)) {
+  if (HasLongOption(args, kVersionOption)) {
     Sys().console->Out(BannerLine() + "\n");
     Sys().console->FlushOut();
     return kExitDone;
   }
-  if (HasArgument(args, kHelpOption)) {
+  if (HasLongOption(args, kHelpOption)) {
     ShowUsage();
     return kExitDone;
   }
   // A mistyped long option ends the run before anything is read or written.
-  if (RefuseUnknownLongOption(args, *Sys().console)) return kExitNotDone;
+  if (RefuseBadLongOptions(args, *Sys().console)) return kExitNotDone;
   LogSink sink;
   // A run that fails says why, whatever its verbosity.
   FailureScope failure(sink);

@@ -126,6 +126,8 @@ bool RunIcmCommand(const RunOptions& options, const Logger& log, const std::stri
   line_options.CompileMode = false;
   line_options.DecompileMode = false;
   line_options.SwapHeader = false;
+  // The lines of --cmd belong to the command line, not to the batch's lines.
+  line_options.CmdLines.clear();
   FileNames names;
 
   size_t pos = 0;

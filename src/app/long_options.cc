@@ -7,13 +7,14 @@
 namespace prask {
 namespace {
 
-constexpr const char* kLongOptions[] = {kHelpOption,  kVersionOption, kGetOption,
-                                        kCheckOption, kDiffOption,    kKeepLayoutOption};
+constexpr const char* kLongOptions[] = {kHelpOption, kVersionOption,    kGetOption, kCheckOption,
+                                        kDiffOption, kKeepLayoutOption, kCmdOption};
 
 constexpr char kUnknownOption[] = "Unknown option <";
 constexpr char kUnknownOptionEnd[] = ">\n";
 constexpr char kDidYouMean[] = "Did you mean <";
 constexpr char kDidYouMeanEnd[] = ">?\n";
+constexpr char kMissingCmdLine[] = "Missing CMD line after <--cmd>\n";
 
 constexpr size_t kMaxSuggestionDistance = 2;
 
@@ -52,8 +53,25 @@ std::string SuggestLongOption(std::string_view arg) {
   return found;
 }
 
-bool RefuseUnknownLongOption(const std::vector<std::string>& args, Console& console) {
-  for (const std::string& arg : args) {
+bool HasLongOption(const std::vector<std::string>& args, std::string_view option) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == option) return true;
+    if (args[i] == kCmdOption) ++i;  // its value is a CMD line
+  }
+  return false;
+}
+
+bool RefuseBadLongOptions(const std::vector<std::string>& args, Console& console) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == kCmdOption) {
+      if (i + 1 == args.size()) {
+        console.Err(kMissingCmdLine);
+        return true;
+      }
+      ++i;  // its value is a CMD line, whatever it begins with
+      continue;
+    }
     if (arg.compare(0, 2, "--") != 0 || IsLongOption(arg)) continue;
     console.Err(kUnknownOption + arg + kUnknownOptionEnd);
     const std::string suggestion = SuggestLongOption(arg);

@@ -16,6 +16,8 @@ inline constexpr char kGetOption[] = "--get";
 inline constexpr char kCheckOption[] = "--check";
 inline constexpr char kDiffOption[] = "--diff";
 inline constexpr char kKeepLayoutOption[] = "--keep-layout";
+// The one long option with a value, the next argument: a CMD line.
+inline constexpr char kCmdOption[] = "--cmd";
 
 // True when `arg` is exactly one of the long options.
 bool IsLongOption(std::string_view arg);
@@ -24,11 +26,16 @@ bool IsLongOption(std::string_view arg);
 // changed, case ignored) when exactly one is; empty otherwise.
 std::string SuggestLongOption(std::string_view arg);
 
+// True when `args` holds `option` as an argument of its own (not as the
+// value of --cmd).
+bool HasLongOption(const std::vector<std::string>& args, std::string_view option);
+
 // Finds the first argument of `args` that begins with "--" and is no long
-// option; when there is one, writes "Unknown option <ARG>" to `console`'s
-// standard error, and "Did you mean <--OPTION>?" when SuggestLongOption
-// has one, and returns true: the run must then end before anything is read
-// or written.
-bool RefuseUnknownLongOption(const std::vector<std::string>& args, Console& console);
+// option (the value of --cmd aside); when there is one, writes "Unknown
+// option <ARG>" to `console`'s standard error, and "Did you mean
+// <--OPTION>?" when SuggestLongOption has one, and returns true: the run
+// must then end before anything is read or written. So does a --cmd without
+// a value ("Missing CMD line after <--cmd>").
+bool RefuseBadLongOptions(const std::vector<std::string>& args, Console& console);
 
 }  // namespace prask

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace prask {
 
@@ -24,6 +26,9 @@ struct RunOptions {
   bool Check = false;  // --check: change no file, tell which would change
   bool Diff = false;   // --diff: a unified diff of each changed file
   bool Get = false;    // --get: print one value of an INI file
+  // --cmd LINE, in the order given: the lines of the CMD file, which the
+  // INI edit or GRP edit then reads instead of a file.
+  std::vector<std::string> CmdLines;
 };
 
 // The option reader that command lines and ICM lines share.

@@ -46,18 +46,24 @@ const BlockTraces kBlockTraces = {
 
 std::optional<CommandSet> ReadCmdFile(const Logger& log, const std::string& name, bool* cut_short) {
   if (cut_short != nullptr) *cut_short = false;
-  CommandSet commands;
-  BlockReader blocks(kBlockTraces);
-  const auto parse = [&](const std::string& command) { ParseCmdLine(log, command, &commands); };
   std::unique_ptr<LineReader> reader;
   if (!Sys().fs->OpenLines(name, &reader).ok) {
     log.Msg(1, kCantOpen, name);
     return std::nullopt;
   }
+  return ReadCmdLines(log, *reader, name, cut_short);
+}
+
+std::optional<CommandSet> ReadCmdLines(const Logger& log, LineReader& reader, const std::string& name,
+                                       bool* cut_short) {
+  if (cut_short != nullptr) *cut_short = false;
+  CommandSet commands;
+  BlockReader blocks(kBlockTraces);
+  const auto parse = [&](const std::string& command) { ParseCmdLine(log, command, &commands); };
   std::string raw;
   for (;;) {
-    if (!reader->ReadLine(&raw)) {
-      Status status = reader->status();
+    if (!reader.ReadLine(&raw)) {
+      Status status = reader.status();
       if (!status.ok) {
         log.Msg(1, kCantRead, name);
         log.Msg(1, kProblem, status.error);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/platform.h"
 #include "src/base/log.h"
 #include "src/ini/command_store.h"
 
@@ -18,5 +19,14 @@ namespace prask {
 // A line of more than 1022 bytes ends the reading silently; the commands
 // before it are returned, and *cut_short (when given) says so.
 std::optional<CommandSet> ReadCmdFile(const Logger& log, const std::string& name, bool* cut_short = nullptr);
+
+// What the messages name in place of a CMD file when the lines come from
+// the command line (--cmd).
+inline constexpr char kCommandLineCmdName[] = "(command line)";
+
+// As ReadCmdFile, over the lines of `reader`, which the messages call
+// `name`.
+std::optional<CommandSet> ReadCmdLines(const Logger& log, LineReader& reader, const std::string& name,
+                                       bool* cut_short = nullptr);
 
 }  // namespace prask

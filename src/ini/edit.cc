@@ -7,6 +7,7 @@
 
 #include "platform/path.h"
 #include "platform/platform.h"
+#include "platform/text_lines.h"
 #include "src/base/log.h"
 #include "src/ini/cmd_reader.h"
 #include "src/ini/command_store.h"
@@ -176,7 +177,16 @@ IniEditResult RunIniEdit(const RunOptions& options, const Logger& log, const std
   log.Msg(5, kIniScan, ini);
   log.Msg(5, kCmdScan, cmd);
   bool cut_short = false;
-  std::optional<CommandSet> commands = ReadCmdFile(log, cmd, &cut_short);
+  std::optional<CommandSet> commands;
+  if (options.CmdLines.empty()) {
+    commands = ReadCmdFile(log, cmd, &cut_short);
+  } else {
+    // The lines of --cmd, read as the lines of a CMD file are.
+    std::string text;
+    for (const std::string& line : options.CmdLines) text.append(line).append("\n");
+    std::unique_ptr<LineReader> lines = MakeStringLineReader(std::move(text));
+    commands = ReadCmdLines(log, *lines, cmd, &cut_short);
+  }
   if (commands && !commands->empty()) {
     if (log.Shows(9)) {
       DumpCommands(log, *commands);

@@ -18,10 +18,12 @@ enum class IniEditResult {
   kFailed,        // the CMD file could not be opened or read, or the rewrite failed
 };
 
-// The INI edit mode: `ini` edited with the commands of `cmd`. Reports the
-// names at level 5, reads the CMD file and, when it gave any command,
-// rewrites `ini`; "No commands found to excecute" at level 3 otherwise.
-// Only kEdited and kNoCommands did what was asked.
+// The INI edit mode: `ini` edited with the commands of `cmd`, or of the
+// lines of --cmd when options.CmdLines holds any (`cmd` then only names them
+// in messages: kCommandLineCmdName). Reports the names at level 5, reads the
+// CMD lines and, when they gave any command, rewrites `ini`; "No commands
+// found to excecute" at level 3 otherwise. Only kEdited and kNoCommands did
+// what was asked.
 IniEditResult RunIniEdit(const RunOptions& options, const Logger& log, const std::string& ini, const std::string& cmd);
 
 // Makes the backup of `ini` (a hard link, else a copy; kept only with

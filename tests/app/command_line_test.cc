@@ -319,7 +319,8 @@ TEST_F(CommandLineTest, UnknownLongOptionsEndTheRunWithASuggestion) {
 }
 
 TEST(LongOptions, ASuggestionIsMadeOnlyWhenOneOptionIsNear) {
-  EXPECT_EQ(SuggestLongOption("--ged"), "--get");
+  EXPECT_EQ(SuggestLongOption("--gett"), "--get");
+  EXPECT_EQ(SuggestLongOption("--cdm"), "--cmd");
   EXPECT_EQ(SuggestLongOption("--gt"), "--get");
   EXPECT_EQ(SuggestLongOption("--keep-lay"), "");  // three letters away
   EXPECT_EQ(SuggestLongOption("--keeplayout"), "--keep-layout");

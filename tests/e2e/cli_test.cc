@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,6 +131,98 @@ TEST(Binary, GetPrintsOneValueForTheShell) {
   }
   EXPECT_EQ(dir.Read("win.ini"), ini);
   EXPECT_FALSE(dir.Exists("win.bak"));
+}
+
+// --cmd gives the CMD lines on the command line: the edit takes one name.
+TEST(Binary, CmdLinesOnTheCommandLine) {
+  const std::string ini = "[Desktop]\r\nWallpaper=(None)\r\n";
+  struct Row {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err, ini;  // ini: WIN.INI afterwards
+  } rows[] = {
+      {"one line",
+       {"/!", "--cmd", "+[Desktop]Wallpaper=tiles.bmp", "WIN.INI"},
+       0,
+       "",
+       "",
+       "[Desktop]\r\nWallpaper=tiles.bmp\r\n"},
+      {"several, in order, expanded",
+       {"/!", "--cmd", "+[Desktop]Wallpaper=%PAPER%", "WIN.INI", "--cmd", "+[Desktop]A=1", "--cmd", "+[Desktop]B=2"},
+       0,
+       "",
+       "",
+       "[Desktop]\r\nWallpaper=tiles.bmp\r\nB=2\r\nA=1\r\n"},
+      {"conditions and blocks as in a CMD file",
+       {"/!", "--cmd", "IF ENV PAPER == tiles.bmp", "--cmd", "+[Desktop]Tile=1", "--cmd", "ELSE", "--cmd",
+        "+[Desktop]Tile=0", "--cmd", "ENDIF", "WIN.INI"},
+       0,
+       "",
+       "",
+       "[Desktop]\r\nWallpaper=(None)\r\nTile=1\r\n"},
+      {"a line may begin with -- or -",
+       {"/!", "--cmd", "-[Desktop]Wallpaper", "--cmd", "--x", "WIN.INI"},
+       0,
+       "",
+       "",
+       "[Desktop]\r\n"},
+      {"messages name the command line",
+       {"/v5", "--cmd", "+[Desktop]Wallpaper=(None)", "WIN.INI"},
+       0,
+       "",
+       kBanner + "INI-Scan  : WIN.INI\nCMD-Scan  : (command line)\nCMD-File  : +[Desktop]Wallpaper=(None)\n"
+                 "CMD-File  : (command line)\nRename to :WIN.bak\nInFile :WIN.bak\nOutFile:WIN.INI\n"
+                 "INI file unchanged: WIN.INI\n",
+       ini},
+      {"with --check and --diff",
+       {"/!", "--check", "--diff", "--cmd", "+[Desktop]Tile=1", "WIN.INI"},
+       5,
+       "would change: WIN.INI\n--- a/WIN.INI\n+++ b/WIN.INI\n@@ -1,2 +1,3 @@\n [Desktop]\r\n Wallpaper=(None)\r\n"
+       "+Tile=1\r\n",
+       "",
+       ini},
+      {"and a CMD file too: one name too many",
+       {"/!", "--cmd", "+[Desktop]Tile=1", "WIN.INI", "T.CMD"},
+       3,
+       "",
+       "Wrong number of parameters for INI-file\n",
+       ini},
+      {"--cmd without its line", {"/!", "WIN.INI", "--cmd"}, 3, "", "Missing CMD line after <--cmd>\n", ini},
+      {"--help as a CMD line is no option", {"/!", "--cmd", "--help", "WIN.INI"}, 0, "", "", ini},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    dir.Write("WIN.INI", ini);
+    dir.Write("T.CMD", "+[Desktop]Tile=2\n");
+    ProcessResult result = RunPrask(row.args, dir.path(), "", {"PAPER=tiles.bmp"});
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(result.out, row.out);
+    EXPECT_EQ(result.err, row.err);
+    EXPECT_EQ(dir.Read("WIN.INI"), row.ini);
+    EXPECT_FALSE(dir.Exists("WIN.bak"));
+  }
+}
+
+// A GRP edit takes the group file alone, the lines of a batch ignore --cmd.
+TEST(Binary, CmdLinesForAGroupEditAndNotForABatch) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkdir(dir.File("tmp").c_str(), 0755), 0);
+  dir.Write("MAIN.GRI", ReadFileBytes(PRASK_SOURCE_DIR "/examples/MAIN.GRI"));
+  ASSERT_EQ(RunPrask({"/!", "/c", "MAIN.GRP", "MAIN.GRI"}, dir.path()).status, 0);
+  ProcessResult edit = RunPrask({"/!", "/g", "--cmd", "+[Group Info]PRGName=Renamed", "MAIN.GRP"}, dir.path(), "",
+                                {"TEMP=" + dir.File("tmp")});
+  EXPECT_EQ(edit.status, 0) << edit.err;
+  ASSERT_EQ(RunPrask({"/!", "/d", "MAIN.GRP", "BACK.GRI"}, dir.path()).status, 0);
+  EXPECT_NE(dir.Read("BACK.GRI").find("PRGName=Renamed\r\n"), std::string::npos);
+
+  dir.Write("WIN.INI", "[a]\r\n");
+  dir.Write("A.CMD", "+[a]k=1\n");
+  dir.Write("RUN.ICM", "WIN.INI A.CMD\n");
+  ProcessResult batch = RunPrask({"/!", "--cmd", "+[a]k=2", "/c", "RUN.ICM"}, dir.path());
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(dir.Read("WIN.INI"), "[a]\r\nk=1\r\n");
 }
 
 TEST(Binary, InternalErrorEndsWithStatus4AndKeepsTheFile) {
