@@ -16,6 +16,7 @@ namespace {
 constexpr char kCmdFile[] = "CMD-File  : ";
 constexpr char kCantOpen[] = "Can't open CMD-File: ";
 constexpr char kCantRead[] = "Can't read CMD-File: ";
+constexpr char kLineTooLong[] = "Line too long, reading stopped: ";
 constexpr char kProblem[] = "Problem: ";
 constexpr char kIsComment[] = "Is comment";
 constexpr char kIsIf[] = "Is IF";
@@ -61,7 +62,7 @@ std::optional<CommandSet> ReadCmdLines(const Logger& log, LineReader& reader, co
   BlockReader blocks(kBlockTraces);
   const auto parse = [&](const std::string& command) { ParseCmdLine(log, command, &commands); };
   std::string raw;
-  for (;;) {
+  for (size_t number = 1;; ++number) {
     if (!reader.ReadLine(&raw)) {
       Status status = reader.status();
       if (!status.ok) {
@@ -71,9 +72,10 @@ std::optional<CommandSet> ReadCmdLines(const Logger& log, LineReader& reader, co
       }
       break;
     }
-    // A line too long for the buffer ends the reading, silently; the bytes
-    // after a NUL are counted, as they fill the buffer too.
+    // A line too long for the buffer ends the reading; the bytes after a
+    // NUL are counted, as they fill the buffer too.
     if (raw.size() > kMaxLine) {
+      log.Msg(1, kLineTooLong, name + ":" + std::to_string(number));
       if (cut_short != nullptr) *cut_short = true;
       break;
     }

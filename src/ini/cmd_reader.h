@@ -16,8 +16,9 @@ namespace prask {
 // be opened (reported at level 1 as "Can't open CMD-File: ") or a read fails
 // before its end ("Can't read CMD-File: ", then "Problem: " with the
 // system's error text): a file read in part must not pass for a shorter one.
-// A line of more than 1022 bytes ends the reading silently; the commands
-// before it are returned, and *cut_short (when given) says so.
+// A line of more than 1022 bytes ends the reading, with "Line too long,
+// reading stopped: " and the name and number of the line at level 1; the
+// commands before it are returned, and *cut_short (when given) says so.
 std::optional<CommandSet> ReadCmdFile(const Logger& log, const std::string& name, bool* cut_short = nullptr);
 
 // What the messages name in place of a CMD file when the lines come from

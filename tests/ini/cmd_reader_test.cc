@@ -166,7 +166,9 @@ TEST_F(ReaderTest, LineReadingRules) {
     std::optional<CommandSet> commands = ReadCmdFile(LogAt(3), CmdName(), &cut_short);
     ASSERT_TRUE(commands.has_value());
     EXPECT_EQ(cut_short, row.cut_short);
-    EXPECT_EQ(platform_.console.err, "") << "too long lines end the reading silently";
+    // A line cut short says where, at level 1.
+    EXPECT_EQ(platform_.console.err,
+              row.cut_short ? "Line too long, reading stopped: " + CmdName() + ":2\n" : std::string());
     EXPECT_EQ(DumpedCommands(platform_.console, *commands), row.stored);
   }
 }
