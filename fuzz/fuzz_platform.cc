@@ -63,38 +63,25 @@ ConfinedFileSystem& Confined() {
   return fs;
 }
 
-// The bindery FuzzRun describes.
-void FillBindery(FakeNwClient* nw) {
-  constexpr NwObjectId kFuzzId = 1;
-  constexpr NwObjectId kOtherId = 2;
-  nw->login = "FUZZ";
-  nw->names = {{kFuzzId, "FUZZ"}, {kOtherId, "OTHER"}};
-  auto object = [nw](const char* name, uint16_t type, std::vector<NwObjectId> members) {
-    FakeNwClient::Object added;
-    added.name = name;
-    added.type = type;
-    added.has_properties = type == kNwGroupType ? 1 : 0;
-    if (type == kNwGroupType) {
-      FakeNwClient::Property property;
-      property.ids = std::move(members);
-      added.properties.push_back(property);
-    }
-    nw->objects.push_back(added);
-  };
-  object("FUZZ", kNwUserType, {});
-  object("OTHER", kNwUserType, {});
-  object("ADMINS", kNwGroupType, {kFuzzId});
-  object("STAFF", kNwGroupType, {kOtherId});
-  object("EMPTY", kNwGroupType, {});
-  std::vector<NwObjectId> everyone = {kOtherId};
-  for (NwObjectId id = 100; id < 140; ++id) everyone.push_back(id);  // not in the bindery
+// The group directory FuzzRun describes.
+void FillDirectory(FakeGroupDirectory* groups) {
+  constexpr GroupDirectory::Id kFuzzId = 1;
+  constexpr GroupDirectory::Id kOtherId = 2;
+  groups->login = "FUZZ";
+  groups->login_id = kFuzzId;
+  groups->names = {{kFuzzId, "FUZZ"}, {kOtherId, "OTHER"}};
+  std::vector<GroupDirectory::Id> everyone = {kOtherId};
+  for (GroupDirectory::Id id = 100; id < 140; ++id) everyone.push_back(id);  // no user's
   everyone.push_back(kFuzzId);
-  object("EVERYONE", kNwGroupType, everyone);
+  groups->groups = {{"ADMINS", 0x1001, {kFuzzId}},
+                    {"STAFF", 0x1002, {kOtherId}},
+                    {"EMPTY", 0x1003, {}},
+                    {"EVERYONE", 0x1004, everyone}};
 }
 
 }  // namespace
 
-FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
+FuzzRun::FuzzRun(bool temp_dir, bool no_login_user, long budget) {
   const std::string& root = ScratchRoot();
   EmptyFolder(root);
   Confined().SetBudget(budget);
@@ -104,15 +91,14 @@ FuzzRun::FuzzRun(bool temp_dir, bool network_down, long budget) {
     ::mkdir((root + "/tmp").c_str(), 0700);
     env.entries().emplace_back("TEMP", "tmp");
   }
-  FillBindery(&nw);
-  // The code of a connection that cannot be reached.
-  if (network_down) nw.unreachable = 0x8801;
+  FillDirectory(&groups);
+  if (no_login_user) groups.login.clear();
   Platform platform;
   platform.fs = &Confined();
   platform.env = &env;
   platform.console = &console;
   platform.clock = &clock_;
-  platform.nw = &nw;
+  platform.groups = &groups;
   scoped_ = std::make_unique<ScopedPlatform>(platform);
 }
 

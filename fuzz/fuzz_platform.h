@@ -1,8 +1,9 @@
 // The platform every fuzz target runs prask on: real files, but only inside
 // a scratch folder of the process; a small fixed environment; a console that
-// discards what it is given; a fixed clock; and a small bindery in the
-// tests' FakeNwClient (see FuzzRun). Nothing an input does can reach the rest of the system, and
-// nothing of one input is left for the next.
+// discards what it is given; a fixed clock; and a small group directory in
+// the tests' FakeGroupDirectory (see FuzzRun). Nothing an input does can
+// reach the rest of the system, and nothing of one input is left for the
+// next.
 #pragma once
 
 #include <cstddef>
@@ -18,7 +19,7 @@
 #include "platform/platform.h"
 #include "src/base/log.h"
 #include "tests/testing/fake_environment.h"
-#include "tests/testing/fake_nwclient.h"
+#include "tests/testing/fake_groups.h"
 
 namespace prask::fuzz {
 
@@ -47,15 +48,15 @@ constexpr long kFileSystemBudget = 4000;
 // scratch folder empty, the console empty and a fresh environment (USER=FUZZ, INI=A.INI,
 // CMD=A.CMD, GRP=A.GRP, GRI=A.GRI, ICM=B.ICM, EMPTY= and, with `temp_dir`,
 // TEMP=tmp, an existing sub-folder), allowed `budget` file-system calls.
-// The user FUZZ is logged in to the membership service, whose bindery holds
-// the users FUZZ and OTHER and the groups ADMINS (FUZZ), STAFF (OTHER),
-// EMPTY (no members) and EVERYONE, whose member set spans two segments,
-// names IDs that are not in the bindery and lists FUZZ last; with
-// `network_down` the service cannot be reached.
+// The user FUZZ is logged in; the group directory knows the users FUZZ and
+// OTHER and the groups ADMINS (FUZZ), STAFF (OTHER), EMPTY (no members) and
+// EVERYONE, whose member set spans two segments, holds IDs of no user and
+// lists FUZZ last; with `no_login_user` the system names no login user, so
+// that a membership test ends the run.
 // When it goes, the log is reset.
 class FuzzRun {
  public:
-  explicit FuzzRun(bool temp_dir = false, bool network_down = false, long budget = kFileSystemBudget);
+  explicit FuzzRun(bool temp_dir = false, bool no_login_user = false, long budget = kFileSystemBudget);
   ~FuzzRun();
   FuzzRun(const FuzzRun&) = delete;
   FuzzRun& operator=(const FuzzRun&) = delete;
@@ -68,7 +69,7 @@ class FuzzRun {
   std::vector<std::string> Names() const;
 
   FakeEnvironment env;
-  FakeNwClient nw;
+  FakeGroupDirectory groups;
   FuzzConsole console;
   // Where the run's messages go (the fuzz console's standard error).
   LogSink& sink() const { return sink_; }

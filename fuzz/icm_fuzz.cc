@@ -10,7 +10,7 @@
 //   bit 1     /n
 //   bit 2     /g
 //   bit 3     TEMP names an existing folder (else TEMP and TMP are unset)
-//   bit 4     the membership service cannot be reached
+//   bit 4     the system names no login user: a membership test ends the run
 //   bits 5-7  the verbosity: 1, 3, 5, 9, 9, 9, 9 or 0
 //
 // The lines may name any file; the confined file system keeps them all in

@@ -305,7 +305,7 @@ for f in "${gris[@]}"; do
 done
 
 # ICM: options byte (bit 0 /b, bit 1 /n, bit 2 /g, bit 3 TEMP, bit 4 no
-# membership service, bits 5-7 verbosity), then RUN.ICM, B.ICM, A.CMD,
+# login user, bits 5-7 verbosity), then RUN.ICM, B.ICM, A.CMD,
 # A.INI, A.GRI, A.GRP separated by 0x00.
 grp=${grps[0]:-/dev/null}
 for flags in '\140' '\151' '\343' '\154' '\160'; do

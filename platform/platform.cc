@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/nwclient.h"
 #ifdef _WIN32
 #include "platform/win32.h"
 #else
@@ -66,13 +65,13 @@ Platform& NativePlatform() {
     p.env = Win32EnvironmentInstance();
     p.console = Win32ConsoleInstance();
     p.clock = Win32ClockInstance();
-    p.nw = Win32NwClientInstance();
+    p.groups = Win32GroupDirectoryInstance();
 #else
     p.fs = PosixFileSystemInstance();
     p.env = PosixEnvironmentInstance();
     p.console = PosixConsoleInstance();
     p.clock = PosixClockInstance();
-    p.nw = PosixNwClientInstance();
+    p.groups = PosixGroupDirectoryInstance();
 #endif
     return p;
   }();
@@ -139,31 +138,15 @@ class MissingClock : public Clock {
   std::string LocalTimeText() override { NotInstalled("clock"); }
 };
 
-class MissingNwClient : public NwClient {
+class MissingGroupDirectory : public GroupDirectory {
  public:
-  NwCode NWCallsInit(void*, void*) override { NotInstalled(kPart); }
-  NwCode NWGetDefaultConnectionID(NwConnHandle*) override { NotInstalled(kPart); }
-  NwCode NWGetConnectionNumber(NwConnHandle, uint16_t*) override { NotInstalled(kPart); }
-  NwCode NWGetConnectionInformation(NwConnHandle, uint16_t, char*, uint16_t*, NwObjectId*, uint8_t*) override {
-    NotInstalled(kPart);
-  }
-  uint16_t SwapBytes(uint16_t) override { NotInstalled(kPart); }
-  NwCode ScanObject(NwConnHandle, const char*, uint16_t, NwObjectId*, char*, uint16_t*, uint8_t*, uint8_t*,
-                    uint8_t*) override {
-    NotInstalled(kPart);
-  }
-  NwCode ScanProperty(NwConnHandle, const char*, uint16_t, const char*, uint32_t*, char*, uint8_t*, uint8_t*, uint8_t*,
-                      uint8_t*) override {
-    NotInstalled(kPart);
-  }
-  NwCode ReadPropertyValue(NwConnHandle, const char*, uint16_t, const char*, uint32_t, uint8_t*, uint8_t*,
-                           uint8_t*) override {
-    NotInstalled(kPart);
-  }
-  NwCode NWGetObjectName(NwConnHandle, NwObjectId, char*, uint16_t*) override { NotInstalled(kPart); }
+  bool LoginUser(std::string*, Id*) override { NotInstalled(kPart); }
+  std::vector<Group> GroupsNamed(const std::string&) override { NotInstalled(kPart); }
+  std::optional<Group> GroupSpelled(const std::string&) override { NotInstalled(kPart); }
+  bool UserName(Id, std::string*) override { NotInstalled(kPart); }
 
  private:
-  static constexpr const char* kPart = "membership service";
+  static constexpr const char* kPart = "group directory";
 };
 
 }  // namespace
@@ -173,13 +156,13 @@ ScopedPlatform::ScopedPlatform(const Platform& platform) : previous_(Current()) 
   static MissingEnvironment missing_env;
   static MissingConsole missing_console;
   static MissingClock missing_clock;
-  static MissingNwClient missing_nw;
+  static MissingGroupDirectory missing_groups;
   Platform installed = platform;
   if (installed.fs == nullptr) installed.fs = &missing_fs;
   if (installed.env == nullptr) installed.env = &missing_env;
   if (installed.console == nullptr) installed.console = &missing_console;
   if (installed.clock == nullptr) installed.clock = &missing_clock;
-  if (installed.nw == nullptr) installed.nw = &missing_nw;
+  if (installed.groups == nullptr) installed.groups = &missing_groups;
   Current() = installed;
 }
 

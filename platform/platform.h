@@ -1,5 +1,5 @@
 // The seam between prask and the operating system. The engine reaches files,
-// the environment, the console, the clock and the membership service only
+// the environment, the console, the clock and the users and groups only
 // through the interfaces here; the real implementation is POSIX
 // (platform/posix_*.cc) or Win32 (platform/win32_*.cc), and tests install
 // fakes with ScopedPlatform.
@@ -13,8 +13,6 @@
 #include <vector>
 
 namespace prask {
-
-class NwClient;  // platform/nwclient.h
 
 // The outcome of a platform call: ok, or failed with the system's error text
 // (the C library's message for the error number, e.g. "No such file or
@@ -213,13 +211,44 @@ class Clock {
   virtual std::string LocalTimeText() = 0;
 };
 
+// The users and groups of the system, as far as the membership test asks
+// them: who is logged in, which groups a name finds and who their members
+// are, and whose name a user's ID is. The POSIX directory reads the user and
+// group database, the Windows one the process token; src/conditions/
+// bindery.h answers the network client calls of the test from it.
+class GroupDirectory {
+ public:
+  // A user's or a group's ID, the same for the life of the directory. A
+  // user's ID is never 0: the network client calls read 0 as an empty
+  // entry of a member set.
+  using Id = uint32_t;
+
+  struct Group {
+    std::string name;         // as the system spells it
+    Id id = 0;                // differs from that of every other group a search finds
+    std::vector<Id> members;  // user IDs, in the system's order
+  };
+
+  virtual ~GroupDirectory() = default;
+  // The login user's name and ID; false when the system names none.
+  virtual bool LoginUser(std::string* name, Id* id) = 0;
+  // The groups that `name` finds, each with its members, in the system's
+  // order. Which names find a group is the system's rule: on POSIX its name
+  // without regard to ASCII case, on Windows also DOMAIN\name.
+  virtual std::vector<Group> GroupsNamed(const std::string& name) = 0;
+  // The group spelled exactly `name`; none where only a search finds groups.
+  virtual std::optional<Group> GroupSpelled(const std::string& /*name*/) { return std::nullopt; }
+  // The name of the user with ID `id`; false when there is none.
+  virtual bool UserName(Id id, std::string* name) = 0;
+};
+
 // Everything prask reaches of the system.
 struct Platform {
   FileSystem* fs = nullptr;
   Environment* env = nullptr;
   Console* console = nullptr;
   Clock* clock = nullptr;
-  NwClient* nw = nullptr;
+  GroupDirectory* groups = nullptr;
 };
 
 // The platform in use: the native one unless a ScopedPlatform is alive.

@@ -9,6 +9,6 @@ FileSystem* PosixFileSystemInstance();
 Environment* PosixEnvironmentInstance();
 Console* PosixConsoleInstance();
 Clock* PosixClockInstance();
-NwClient* PosixNwClientInstance();  // platform/posix_nwclient.cc
+GroupDirectory* PosixGroupDirectoryInstance();  // platform/posix_groups.cc
 
 }  // namespace prask

@@ -23,7 +23,7 @@ FileSystem* Win32FileSystemInstance();
 Environment* Win32EnvironmentInstance();
 Console* Win32ConsoleInstance();
 Clock* Win32ClockInstance();
-NwClient* Win32NwClientInstance();  // platform/win32_nwclient.cc
+GroupDirectory* Win32GroupDirectoryInstance();  // platform/win32_groups.cc
 
 // True when `bytes` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsUtf8(std::string_view bytes);

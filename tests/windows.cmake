@@ -11,8 +11,8 @@ add_library(GTest::gtest_main ALIAS gtest_main)
 
 add_library(prask_testing STATIC
   testing/fake_environment.cc
-  testing/fakes.cc
-  testing/fake_nwclient.cc)
+  testing/fake_groups.cc
+  testing/fakes.cc)
 target_link_libraries(prask_testing PUBLIC prask_ini GTest::gtest)
 target_include_directories(prask_testing PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(prask_testing PUBLIC PRASK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -44,6 +44,7 @@ prask_win_tests(win_platform_tests LIBS prask_conditions SOURCES
 prask_win_tests(win_base_tests LIBS prask_conditions SOURCES
   base/line_diff_test.cc
   base/text_test.cc
+  conditions/bindery_test.cc
   conditions/condition_word_test.cc
   conditions/expand_test.cc
   conditions/membership_test.cc)

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/nwclient.h"
 #include "platform/platform.h"
+#include "src/conditions/bindery.h"
 #include "src/base/text.h"
 #include "src/base/exit.h"
 #include "src/base/log.h"
@@ -54,14 +54,14 @@ void PrintSegment(const uint8_t* segment) {
 
 // Looks through the ID sets of one group's GROUP_MEMBERS property for the
 // login name.
-bool MembersInclude(const Logger& log, NwClient& nw, NwConnHandle conn, const char* object_name, uint16_t object_type,
-                    const std::string& login) {
+bool MembersInclude(const Logger& log, Bindery& bindery, NwConnHandle conn, const char* object_name,
+                    uint16_t object_type, const std::string& login) {
   uint32_t iterator = kNwScanStart;
   for (;;) {
     char property_name[kNwPropertyNameSize] = {};
     uint8_t property_flags = 0, security = 0, value_available = 0, more_properties = 0;
-    if (nw.ScanProperty(conn, object_name, object_type, kMembersProperty, &iterator, property_name, &property_flags,
-                        &security, &value_available, &more_properties) != 0) {
+    if (bindery.ScanProperty(conn, object_name, object_type, kMembersProperty, &iterator, property_name,
+                             &property_flags, &security, &value_available, &more_properties) != 0) {
       return false;
     }
     if (value_available == 0) continue;
@@ -72,8 +72,8 @@ bool MembersInclude(const Logger& log, NwClient& nw, NwConnHandle conn, const ch
       uint8_t value[kNwSegmentSize] = {};
       uint8_t flags = 0;
       more_segments = 0;
-      read = nw.ReadPropertyValue(conn, object_name, object_type, kMembersProperty, segment, value, &more_segments,
-                                  &flags);
+      read = bindery.ReadPropertyValue(conn, object_name, object_type, kMembersProperty, segment, value, &more_segments,
+                                       &flags);
       if (read == 0 && (flags & kNwPropertySet) != 0) {
         for (size_t i = 0; i < kNwIdsPerSegment; ++i) {
           NwObjectId id;
@@ -81,7 +81,7 @@ bool MembersInclude(const Logger& log, NwClient& nw, NwConnHandle conn, const ch
           if (id == 0) continue;
           char member[kNwNameSize] = {};
           uint16_t member_type = 0;
-          NwCode named = nw.NWGetObjectName(conn, id, member, &member_type);
+          NwCode named = bindery.NWGetObjectName(conn, id, member, &member_type);
           if (named != 0) {
             log.Warn(1, kObjectNameFailed, Hex4(named));
             continue;
@@ -101,18 +101,27 @@ bool MembersInclude(const Logger& log, NwClient& nw, NwConnHandle conn, const ch
 }  // namespace
 
 std::string GetLoginName(const Logger& log) {
-  NwClient& nw = *Sys().nw;
-  if (nw.NWCallsInit(nullptr, nullptr) != 0) {
+  Bindery bindery(*Sys().groups);
+  return GetLoginName(log, bindery);
+}
+
+bool IsGroupMember(const Logger& log, const std::string& group) {
+  Bindery bindery(*Sys().groups);
+  return IsGroupMember(log, group, bindery);
+}
+
+std::string GetLoginName(const Logger& log, Bindery& bindery) {
+  if (bindery.NWCallsInit(nullptr, nullptr) != 0) {
     log.Msg(1, kInitFailed, "");
     ConnectionLost();
   }
   NwConnHandle conn = 0;
-  if (NwCode rc = nw.NWGetDefaultConnectionID(&conn)) {
+  if (NwCode rc = bindery.NWGetDefaultConnectionID(&conn)) {
     log.Msg(9, Formatted(kDefaultConnFailed, rc), "");
     ConnectionLost();
   }
   uint16_t number = 0;
-  if (NwCode rc = nw.NWGetConnectionNumber(conn, &number)) {
+  if (NwCode rc = bindery.NWGetConnectionNumber(conn, &number)) {
     log.Msg(1, Formatted(kConnNumberFailed, rc), "");
     ConnectionLost();
   }
@@ -120,7 +129,7 @@ std::string GetLoginName(const Logger& log) {
   uint16_t object_type = 0;
   NwObjectId object_id = 0;
   uint8_t login_time[7] = {};
-  if (NwCode rc = nw.NWGetConnectionInformation(conn, number, object_name, &object_type, &object_id, login_time)) {
+  if (NwCode rc = bindery.NWGetConnectionInformation(conn, number, object_name, &object_type, &object_id, login_time)) {
     log.Msg(1, Formatted(kConnInfoFailed, rc), "");
     ConnectionLost();
   }
@@ -129,23 +138,22 @@ std::string GetLoginName(const Logger& log) {
   return login;
 }
 
-bool IsGroupMember(const Logger& log, const std::string& group) {
+bool IsGroupMember(const Logger& log, const std::string& group, Bindery& bindery) {
   log.Msg(9, kIsMemberOf, group);
   if (group.size() > kMaxName) {
     log.Msg(3, kGroupTooLong, group);
     return false;
   }
-  std::string login = GetLoginName(log);
-  NwClient& nw = *Sys().nw;
+  std::string login = GetLoginName(log, bindery);
   std::string search_name = UpperCase(group);
-  uint16_t search_type = nw.SwapBytes(kNwGroupType);
+  uint16_t search_type = bindery.SwapBytes(kNwGroupType);
 
-  if (NwCode rc = nw.NWCallsInit(nullptr, nullptr)) {
+  if (NwCode rc = bindery.NWCallsInit(nullptr, nullptr)) {
     log.Msg(9, kInitFailed, Hex4(rc));
     ConnectionLost();
   }
   NwConnHandle conn = 0;
-  if (NwCode rc = nw.NWGetDefaultConnectionID(&conn)) {
+  if (NwCode rc = bindery.NWGetDefaultConnectionID(&conn)) {
     log.Msg(9, kDefaultConnFailedAgain, " " + Hex4(rc));
     ConnectionLost();
   }
@@ -156,16 +164,16 @@ bool IsGroupMember(const Logger& log, const std::string& group) {
     char object_name[kNwNameSize] = {};
     uint16_t object_type = 0;
     uint8_t has_properties = 0, object_flags = 0, security = 0;
-    if (nw.ScanObject(conn, search_name.c_str(), search_type, &object_id, object_name, &object_type, &has_properties,
-                      &object_flags, &security) != 0) {
+    if (bindery.ScanObject(conn, search_name.c_str(), search_type, &object_id, object_name, &object_type,
+                           &has_properties, &object_flags, &security) != 0) {
       return false;
     }
-    if (nw.SwapBytes(object_type) != kNwGroupType) continue;
+    if (bindery.SwapBytes(object_type) != kNwGroupType) continue;
     // The client may fill the whole buffer; the calls below get a terminated name.
     object_name[kNwNameSize - 1] = '\0';
     log.Msg(9, kObjectName, object_name);
     if (has_properties == 0) continue;
-    if (MembersInclude(log, nw, conn, object_name, object_type, login)) return true;
+    if (MembersInclude(log, bindery, conn, object_name, object_type, login)) return true;
   }
 }
 

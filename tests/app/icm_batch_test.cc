@@ -14,7 +14,7 @@
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
 #include "src/base/exit.h"
-#include "tests/testing/fake_nwclient.h"
+#include "tests/testing/fake_groups.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/options.h"
 
@@ -374,16 +374,11 @@ TEST_F(IcmBatchTest, WorkstationSetupBatch) {
     }
     dir.Write("SETUP.ICM", setup);
 
-    FakeNwClient nw;
-    nw.login = c.login;
-    FakeNwClient::Object admins;
-    admins.name = "ADMINS";
-    FakeNwClient::Property members;
-    members.ids = {100};
-    admins.properties.push_back(members);
-    nw.objects.push_back(admins);
-    nw.names[100] = "FRED";
-    ScopedPlatform installed(WithNw(&nw));
+    FakeGroupDirectory groups;
+    groups.login = c.login;
+    groups.groups = {{"ADMINS", 0x1000, {100}}};
+    groups.names[100] = "FRED";
+    ScopedPlatform installed(WithGroups(&groups));
     platform_.env.entries() = {{"USER", c.login}, {"TEMP", dir.path()}};
     platform_.console.err.clear();
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "src/base/text.h"
-#include "tests/testing/fake_nwclient.h"
+#include "tests/testing/fake_groups.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/options.h"
 
@@ -31,13 +31,8 @@ class EvalTest : public ::testing::Test {
     dir_.Write("MiXeD.TxT", "");
     ::mkdir(dir_.File("dir with blank").c_str(), 0755);
     dir_.Write("dir with blank/x.ini", "");
-    FakeNwClient::Object staff;
-    staff.name = "STAFF";
-    staff.properties = {FakeNwClient::Property{1, kNwPropertySet, {0x501}, 0}};
-    FakeNwClient::Object domain_users = staff;
-    domain_users.name = "Domain Users";
-    nw_.objects = {staff, domain_users};
-    nw_.names = {{0x501, "FRED"}};
+    groups_.groups = {{"STAFF", 0x1000, {0x501}}, {"Domain Users", 0x1001, {0x501}}};
+    groups_.names = {{0x501, "FRED"}};
   }
 
   // $D in a line stands for the scratch folder, $U for it upper-cased.
@@ -60,8 +55,8 @@ class EvalTest : public ::testing::Test {
 
   TestPlatform platform_;
   ScratchDir dir_;
-  FakeNwClient nw_;
-  ScopedPlatform nw_scope_{WithNw(&nw_)};
+  FakeGroupDirectory groups_;
+  ScopedPlatform groups_scope_{WithGroups(&groups_)};
 };
 
 TEST_F(EvalTest, IfEnvironmentConditions) {
@@ -201,7 +196,7 @@ TEST_F(EvalTest, MembershipConditionsAskForTheGroup) {
     std::string line;
     bool holds;
     std::string first_message;  // at verbosity 9
-    std::string searched;       // the search name the scan was given
+    std::string searched;       // the name the directory was asked for
     std::string rest;
   };
   const std::vector<MemberRow> rows = {
@@ -220,17 +215,13 @@ TEST_F(EvalTest, MembershipConditionsAskForTheGroup) {
   for (const MemberRow& row : rows) {
     SCOPED_TRACE(row.line);
     platform_.console.err.clear();
-    nw_.log.clear();
+    groups_.searched.clear();
     size_t pos = 0;
     EXPECT_EQ(EvalCondition(LogAt(9), row.line, &pos), row.holds);
     EXPECT_EQ(row.line.substr(pos), row.rest);
     std::string err = platform_.console.err;
     EXPECT_EQ(err.substr(0, err.find('\n')), row.first_message);
-    bool scanned = false;
-    for (const std::string& call : nw_.log) {
-      if (call.rfind("ScanObject 7 " + row.searched + " ", 0) == 0) scanned = true;
-    }
-    EXPECT_TRUE(scanned);
+    EXPECT_EQ(groups_.searched, std::vector<std::string>{row.searched});
   }
 }
 

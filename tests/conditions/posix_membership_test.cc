@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/nwclient.h"
-#include "tests/testing/fake_nwclient.h"
 #include "platform/platform.h"
-#include "src/conditions/membership.h"
 #include "src/base/exit.h"
+#include "src/conditions/bindery.h"
+#include "src/conditions/membership.h"
+#include "tests/testing/fake_groups.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/options.h"
 
@@ -45,13 +45,13 @@ std::vector<std::string> SplitOn(const std::string& text, char separator) {
 
 // The child's side: for each group a block "== <group>\t<0|1>" followed by
 // the messages of IsGroupMember at verbosity 9; then, for the segments group,
-// one line "seg <n> <nonzero IDs> <more flag>" per segment the client serves.
+// one line "seg <n> <nonzero IDs> <more flag>" per segment the client calls serve.
 std::string RunChildChecks() {
   std::string report;
   const char* groups = std::getenv(kGroupsVar);
   for (const std::string& group : SplitOn(groups != nullptr ? groups : "", ',')) {
     TestPlatform platform;
-    ScopedPlatform real_client(WithNw(NativePlatform().nw));
+    ScopedPlatform real_groups(WithGroups(NativePlatform().groups));
 
     std::string result;
     try {
@@ -63,20 +63,20 @@ std::string RunChildChecks() {
   }
   const char* segments_group = std::getenv(kSegmentsVar);
   if (segments_group != nullptr) {
-    NwClient& nw = *Sys().nw;
+    Bindery bindery(*NativePlatform().groups);
     NwConnHandle conn = 0;
-    nw.NWGetDefaultConnectionID(&conn);
+    bindery.NWGetDefaultConnectionID(&conn);
     NwObjectId id = kNwScanStart;
     char name[kNwNameSize] = {};
     uint16_t type = 0;
     uint8_t has_properties = 0, flags = 0, security = 0;
-    if (nw.ScanObject(conn, segments_group, nw.SwapBytes(kNwGroupType), &id, name, &type, &has_properties, &flags,
-                      &security) == 0) {
+    if (bindery.ScanObject(conn, segments_group, bindery.SwapBytes(kNwGroupType), &id, name, &type, &has_properties,
+                           &flags, &security) == 0) {
       uint8_t more = 1;
       for (uint32_t segment = 1; more != 0; ++segment) {
         uint8_t value[kNwSegmentSize];
         uint8_t property_flags = 0;
-        if (nw.ReadPropertyValue(conn, name, type, "GROUP_MEMBERS", segment, value, &more, &property_flags) != 0) {
+        if (bindery.ReadPropertyValue(conn, name, type, "GROUP_MEMBERS", segment, value, &more, &property_flags) != 0) {
           report += "seg " + std::to_string(segment) + " failed\n";
           break;
         }
@@ -106,7 +106,7 @@ struct ChildResult {
   std::string messages;
 };
 
-class PosixNwClientTest : public ::testing::Test {
+class PosixGroupsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::access(kNssWrapper, R_OK) != 0) {
@@ -210,7 +210,7 @@ class PosixNwClientTest : public ::testing::Test {
   ScratchDir dir_;
 };
 
-TEST_F(PosixNwClientTest, MembershipFromTheDatabase) {
+TEST_F(PosixGroupsTest, MembershipFromTheDatabase) {
   struct Row {
     std::string group;
     std::string result;
@@ -249,7 +249,7 @@ TEST_F(PosixNwClientTest, MembershipFromTheDatabase) {
   }
 }
 
-TEST_F(PosixNwClientTest, SetsOverSeveralSegments) {
+TEST_F(PosixGroupsTest, SetsOverSeveralSegments) {
   std::map<std::string, ChildResult> results = RunChild("big,huge", "huge");
   ASSERT_EQ(results.count("big"), 1u);
   ASSERT_EQ(results.count("huge"), 1u);
@@ -270,7 +270,7 @@ TEST_F(PosixNwClientTest, SetsOverSeveralSegments) {
   EXPECT_EQ(results[""].messages, "seg 1 32 1 set\nseg 2 32 1 set\nseg 3 6 0 set\n");
 }
 
-TEST_F(PosixNwClientTest, FullTraceOrder) {
+TEST_F(PosixGroupsTest, FullTraceOrder) {
   std::map<std::string, ChildResult> results = RunChild("Staff");
   ASSERT_EQ(results.count("Staff"), 1u);
   EXPECT_EQ(results["Staff"].result, "1");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "src/ini/command_store.h"
-#include "tests/testing/fake_nwclient.h"
+#include "tests/testing/fake_groups.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/command_dump.h"
 #include "tests/testing/options.h"
@@ -22,11 +22,8 @@ class ReaderTest : public ::testing::Test {
   ReaderTest() {
     platform_.env.entries() = {{"USER", "fred"}, {"TEMP", "/tmp/t"}, {"KW", "ENDIF"}};
     dir_.Write("present.ini", "");
-    FakeNwClient::Object staff;
-    staff.name = "STAFF";
-    staff.properties = {FakeNwClient::Property{1, kNwPropertySet, {0x501}, 0}};
-    nw_.objects = {staff};
-    nw_.names = {{0x501, "FRED"}};
+    groups_.groups = {{"STAFF", 0x1000, {0x501}}};
+    groups_.names = {{0x501, "FRED"}};
   }
 
   // Writes `text` ($D standing for the scratch folder) as a CMD file, reads
@@ -44,8 +41,8 @@ class ReaderTest : public ::testing::Test {
   CommandSet last_;  // what Read read
   TestPlatform platform_;
   ScratchDir dir_;
-  FakeNwClient nw_;
-  ScopedPlatform nw_scope_{WithNw(&nw_)};
+  FakeGroupDirectory groups_;
+  ScopedPlatform groups_scope_{WithGroups(&groups_)};
 };
 
 TEST_F(ReaderTest, BlocksAndOneLineConditions) {

@@ -2,7 +2,8 @@
 // with a message instead of reaching the real system.
 #include <gtest/gtest.h>
 
-#include "platform/nwclient.h"
+#include <string>
+
 #include "platform/platform.h"
 #include "tests/testing/fakes.h"
 
@@ -18,7 +19,8 @@ TEST(ScopedPlatformDeathTest, APartLeftOutStopsTheTestThatUsesIt) {
   EXPECT_DEATH(Sys().fs->Exists("/"), "the file system of the platform is used, but the ScopedPlatform");
   EXPECT_DEATH(Sys().env->Get("PATH"), "the environment of the platform is used");
   EXPECT_DEATH(Sys().console->Err("x"), "the console of the platform is used");
-  EXPECT_DEATH(Sys().nw->NWCallsInit(nullptr, nullptr), "the membership service of the platform is used");
+  std::string name;
+  EXPECT_DEATH(Sys().groups->UserName(1, &name), "the group directory of the platform is used");
 }
 
 TEST(ScopedPlatform, ACopyOfSysKeepsThePartsInUseAndTheOldPlatformComesBack) {

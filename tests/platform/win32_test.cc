@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "gtest/gtest.h"
-#include "platform/nwclient.h"
 #include "platform/platform.h"
 #include "platform/win32.h"
 #include "src/conditions/evaluate.h"
@@ -345,10 +344,10 @@ TEST(Win32Membership, TheGroupsOfTheProcessToken) {
   }
   ASSERT_FALSE(names.empty());
 
-  TestPlatform platform;  // fakes but for the membership service
-  Platform with_nw = Sys();
-  with_nw.nw = NativePlatform().nw;
-  ScopedPlatform native_nw(with_nw);
+  TestPlatform platform;  // fakes but for the group directory
+  Platform with_groups = Sys();
+  with_groups.groups = NativePlatform().groups;
+  ScopedPlatform native_groups(with_groups);
   RunOptions options;
   options.Verbose = 0;
   EXPECT_FALSE(GetLoginName(LogAt(options.Verbose)).empty());

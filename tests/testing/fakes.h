@@ -59,8 +59,8 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // A test's platform: real files, fake environment, console and clock, and
-// no membership service (a test that needs one installs a FakeNwClient with
-// WithNw); the log starts and ends empty. Install it in a fixture.
+// no group directory (a test that needs one installs a FakeGroupDirectory
+// with WithGroups); the log starts and ends empty. Install it in a fixture.
 class TestPlatform {
  public:
   TestPlatform();

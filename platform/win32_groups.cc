@@ -1,24 +1,22 @@
-// The network client calls answered from the process token: the groups
-// Windows itself counts the user in (local groups, domain groups, and the
-// well-known ones such as Everyone), as GetTokenInformation(TokenGroups)
-// lists them and LookupAccountSidW names them. There is one connection, to
-// "the server" that the token is. A bindery object of type 2 is a group,
-// found by its name or by DOMAIN\name, without regard to case; its
-// GROUP_MEMBERS property is the login user alone, since the token tells the
-// groups of this user only. The login name is the token user's account name.
-// Groups that only deny access (an administrator's group in a token that
-// User Account Control filtered) still count: the user is their member.
+// The group directory of the process token: the groups Windows itself
+// counts the user in (local groups, domain groups, and the well-known ones
+// such as Everyone), as GetTokenInformation(TokenGroups) lists them and
+// LookupAccountSidW names them. A group is found by its name or by
+// DOMAIN\name, without regard to case; its one member is the login user,
+// since the token tells the groups of this user only. The login user is the
+// token user's account name. Groups that only deny access (an
+// administrator's group in a token that User Account Control filtered)
+// still count: the user is their member.
 #include <string>
 #include <vector>
 
-#include "platform/bindery_client.h"
 #include "platform/win32.h"
 
 namespace prask {
 namespace {
 
-constexpr NwObjectId kLoginId = 1;
-constexpr NwObjectId kFirstGroupId = 0x100;
+constexpr GroupDirectory::Id kLoginId = 1;
+constexpr GroupDirectory::Id kFirstGroupId = 0x100;
 
 bool EqualFolded(std::wstring_view a, std::wstring_view b) {
   return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
@@ -78,9 +76,9 @@ TokenFacts ReadToken() {
   return facts;
 }
 
-class Win32NwClient : public BinderyClient {
- protected:
-  bool LoginUser(std::string* name, NwObjectId* id) override {
+class Win32GroupDirectory : public GroupDirectory {
+ public:
+  bool LoginUser(std::string* name, Id* id) override {
     TokenFacts facts = ReadToken();
     if (!facts.has_user) return false;
     *name = Utf8Of(facts.user.name);
@@ -90,23 +88,21 @@ class Win32NwClient : public BinderyClient {
 
   // The token's groups named `search_name`, in the token's order; the login
   // user is the one member of each.
-  std::vector<Group> GroupsNamed(const char* search_name) override {
+  std::vector<Group> GroupsNamed(const std::string& search_name) override {
     std::vector<Group> found;
     const std::wstring wanted = WideOf(search_name);
     const std::vector<Account> groups = ReadToken().groups;
     for (size_t i = 0; i < groups.size(); ++i) {
       const Account& group = groups[i];
-      std::string name = Utf8Of(group.name);
-      if (name.size() >= kNwNameSize) continue;
       if (EqualFolded(group.name, wanted) ||
           (!group.domain.empty() && EqualFolded(group.domain + L"\\" + group.name, wanted))) {
-        found.push_back(Group{std::move(name), kFirstGroupId + static_cast<NwObjectId>(i), {kLoginId}});
+        found.push_back(Group{Utf8Of(group.name), kFirstGroupId + static_cast<Id>(i), {kLoginId}});
       }
     }
     return found;
   }
 
-  bool UserName(NwObjectId id, std::string* name) override {
+  bool UserName(Id id, std::string* name) override {
     if (id != kLoginId) return false;
     TokenFacts facts = ReadToken();
     if (!facts.has_user) return false;
@@ -117,9 +113,9 @@ class Win32NwClient : public BinderyClient {
 
 }  // namespace
 
-NwClient* Win32NwClientInstance() {
-  static Win32NwClient client;
-  return &client;
+GroupDirectory* Win32GroupDirectoryInstance() {
+  static Win32GroupDirectory directory;
+  return &directory;
 }
 
 }  // namespace prask

@@ -1,9 +1,9 @@
-// The network client calls answered from the system's user and group
-// database (getpwuid, getpwnam, getgrent: local files, LDAP or whatever the
-// system is configured to use). A group is found by name without regard to
-// ASCII case; its GROUP_MEMBERS property is a set of user IDs: the listed
-// members in the database's order, then the login user when the group is
-// that user's primary group.
+// The group directory of the system's user and group database (getpwuid,
+// getpwnam, getgrent: local files, LDAP or whatever the system is
+// configured to use). The login user is the user of the process's real user
+// ID. A group is found by name without regard to ASCII case; its members are
+// the listed ones in the database's order, then the login user when the
+// group is that user's primary group.
 #include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -11,13 +11,23 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "platform/bindery_client.h"
 #include "platform/posix.h"
 
 namespace prask {
 namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualAsciiFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
 
 struct GroupEntry {
   std::string name;  // as the database spells it
@@ -51,9 +61,9 @@ std::optional<LoginEntry> ReadLoginUser() {
   return LoginEntry{pw->pw_name, pw->pw_uid, pw->pw_gid};
 }
 
-class PosixNwClient : public BinderyClient {
- protected:
-  bool LoginUser(std::string* name, NwObjectId* id) override {
+class PosixGroupDirectory : public GroupDirectory {
+ public:
+  bool LoginUser(std::string* name, Id* id) override {
     std::optional<LoginEntry> login = ReadLoginUser();
     if (!login) return false;
     *name = login->name;
@@ -63,12 +73,12 @@ class PosixNwClient : public BinderyClient {
 
   // The groups named `search_name` (without regard to case), with their
   // member sets, in the database's order.
-  std::vector<Group> GroupsNamed(const char* search_name) override {
+  std::vector<Group> GroupsNamed(const std::string& search_name) override {
     std::vector<Group> found;
     std::vector<GroupEntry> groups = ReadGroups();
     std::optional<LoginEntry> login = ReadLoginUser();
     for (const GroupEntry& entry : groups) {
-      if (entry.name.size() >= kNwNameSize || !EqualAsciiFolded(entry.name, search_name)) continue;
+      if (!EqualAsciiFolded(entry.name, search_name)) continue;
       found.push_back(MakeGroup(entry, login));
     }
     return found;
@@ -82,7 +92,7 @@ class PosixNwClient : public BinderyClient {
     return std::nullopt;
   }
 
-  bool UserName(NwObjectId id, std::string* name) override {
+  bool UserName(Id id, std::string* name) override {
     uid_t uid = static_cast<uid_t>(id);
     auto alias = aliases_.find(id);
     if (alias != aliases_.end()) {
@@ -99,7 +109,7 @@ class PosixNwClient : public BinderyClient {
   Group MakeGroup(const GroupEntry& entry, const std::optional<LoginEntry>& login) {
     Group group;
     group.name = entry.name;
-    group.id = static_cast<NwObjectId>(entry.gid);
+    group.id = static_cast<Id>(entry.gid);
     bool login_listed = false;
     for (const std::string& member : entry.listed) {
       struct passwd* pw = ::getpwnam(member.c_str());
@@ -114,46 +124,46 @@ class PosixNwClient : public BinderyClient {
     return group;
   }
 
-  // A user's object ID is the user ID, except for uid 0: an ID of 0 marks an
-  // empty entry of a set, so root gets a stand-in ID.
-  NwObjectId IdOfUser(uid_t uid) {
-    if (uid != 0) return static_cast<NwObjectId>(uid);
+  // A user's ID is the user ID, except for uid 0: a directory's IDs are
+  // never 0, so root gets a stand-in ID.
+  Id IdOfUser(uid_t uid) {
+    if (uid != 0) return static_cast<Id>(uid);
     if (root_id_ == 0) root_id_ = NewAlias(uid);
     return root_id_;
   }
 
   // An ID whose name cannot be read, one per listed name without a user entry.
-  NwObjectId UnreadableId(const std::string& member) {
+  Id UnreadableId(const std::string& member) {
     auto known = unreadable_.find(member);
     if (known != unreadable_.end()) return known->second;
-    NwObjectId id = NewAlias(std::nullopt);
+    Id id = NewAlias(std::nullopt);
     unreadable_[member] = id;
     return id;
   }
 
   // Stand-in IDs come from the top of the range, skipping any that a real
   // user has.
-  NwObjectId NewAlias(std::optional<uid_t> uid) {
+  Id NewAlias(std::optional<uid_t> uid) {
     while (next_alias_ != 0 &&
            (aliases_.count(next_alias_) != 0 || ::getpwuid(static_cast<uid_t>(next_alias_)) != nullptr)) {
       --next_alias_;
     }
-    NwObjectId id = next_alias_--;
+    Id id = next_alias_--;
     aliases_[id] = uid;
     return id;
   }
 
-  std::map<NwObjectId, std::optional<uid_t>> aliases_;
-  std::map<std::string, NwObjectId> unreadable_;
-  NwObjectId root_id_ = 0;
-  NwObjectId next_alias_ = 0xFFFFFFFE;
+  std::map<Id, std::optional<uid_t>> aliases_;
+  std::map<std::string, Id> unreadable_;
+  Id root_id_ = 0;
+  Id next_alias_ = 0xFFFFFFFE;
 };
 
 }  // namespace
 
-NwClient* PosixNwClientInstance() {
-  static PosixNwClient client;
-  return &client;
+GroupDirectory* PosixGroupDirectoryInstance() {
+  static PosixGroupDirectory directory;
+  return &directory;
 }
 
 }  // namespace prask
