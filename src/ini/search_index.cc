@@ -338,6 +338,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   void IndexCommands();
+  void IndexFamilies();
   void IndexReplaces();
   ReplaceScope AddScope(const std::vector<uint32_t>& entries);
   // Marks the texts of `scope` that occur in `line`; false when none does.
@@ -518,8 +519,13 @@ void CommandIndex::IndexCommands() {
       section.has_uncomment = true;
     }
   }
-  // The families, met from the newest command on, so that each key's list
-  // of families runs by their newest command.
+  IndexFamilies();
+}
+
+// The families, met from the newest command on, so that each key's list of
+// families runs by their newest command.
+void CommandIndex::IndexFamilies() {
+  const size_t count = nodes_.size();
   std::map<std::pair<int32_t, std::string_view>, int32_t> family_ids;
   std::vector<int32_t> last_family(keys_.size(), kNoEntry);
   for (int32_t position = 0; position < static_cast<int32_t>(count); ++position) {
