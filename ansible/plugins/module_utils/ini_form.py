@@ -34,11 +34,11 @@ def _literal(text):
 
 
 def _check_text(what, text, forbidden):
-    if text != text.strip():
-        raise ValueError('%s %r begins or ends with blanks, which prask does not keep' % (what, text))
     for char, why in forbidden:
         if char in text:
             raise ValueError('%s %r holds %s' % (what, text, why))
+    if text != text.strip():
+        raise ValueError('%s %r begins or ends with blanks, which prask does not keep' % (what, text))
 
 
 def commands(section, option=None, value=None, values=None, state='present', exclusive=True,

@@ -40,6 +40,10 @@ UNKNOWN_OPTION_HINT = ('%s does not know an option the module gives it (%s); '
 
 LINE_ENDS = re.compile(r'\r\n|\r|\n')
 
+# The line of GRI text that names the time it was decompiled.
+DECOMPILED_AT = '; Decompiled at '
+
+
 
 def _text(data):
     return data.decode('utf-8', 'replace')
@@ -132,6 +136,41 @@ def changed_lines(diff):
             found.append(line[1:])
         i += 1
     return found
+
+
+def only_date_changed(diff):
+    """Whether a diff of GRI text changes nothing but the decompiler's date
+    line (which differs on every run); a new file counts as a change."""
+    if not diff or '\n--- /dev/null\n' in '\n' + diff:
+        return False
+    return all(line.startswith(DECOMPILED_AT) for line in changed_lines(diff))
+
+
+def printed_lines(stdout):
+    """The lines --get printed, each without its LF (a value's own CR stays)."""
+    text = _text(stdout)
+    if text.endswith('\n'):
+        text = text[:-1]
+    return text.split('\n') if text else []
+
+
+def section_options(lines):
+    """(options, items) of the `key=value` lines --get prints for a section:
+    the first value of each key (keys compared without case, spelled as
+    first written) and every line as {option, value}."""
+    options, items, seen = {}, [], set()
+    for line in lines:
+        key, value = line.split('=', 1) if '=' in line else (line, '')
+        items.append(dict(option=key, value=value))
+        if key.lower() not in seen:
+            seen.add(key.lower())
+            options[key] = value
+    return options, items
+
+
+def section_names(lines):
+    """The names of the `[name]` lines --get prints for a file."""
+    return [line[1:-1] if line.startswith('[') and line.endswith(']') else line for line in lines]
 
 
 def message_lines(stderr, other):

@@ -71,15 +71,15 @@ EXAMPLES = r'''
     msg: "managed by {{ managed.value }}"
   when: managed.found
 
-- name: Every key of [windows]
+- name: Every key of [Desktop]
   prask.prask.get:
     path: /srv/win/WIN.INI
-    section: windows
-  register: windows
+    section: desktop
+  register: desktop
 
 - name: The wallpaper, if [Desktop] sets one
   ansible.builtin.debug:
-    msg: "{{ windows.options.Wallpaper | default('none') }}"
+    msg: "{{ desktop.options.Wallpaper | default('none') }}"
 
 - name: The sections of the file
   prask.prask.get:
@@ -145,35 +145,11 @@ messages:
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.prask.prask.plugins.module_utils.prask import (
-    Prask, argument_spec, as_argument, host_path, message_lines)
+    Prask, argument_spec, as_argument, host_path, message_lines, printed_lines, section_names,
+    section_options)
 
 STATUS_FOUND = 0
 STATUS_NOT_FOUND = 5
-
-
-def printed_lines(stdout):
-    """The lines prask printed, each without its LF; a value's own CR stays."""
-    text = stdout.decode('utf-8', 'replace')
-    if text.endswith('\n'):
-        text = text[:-1]
-    return text.split('\n') if text else []
-
-
-def section_options(lines):
-    """(options, items) of the `key=value` lines of a section."""
-    options, items, seen = {}, [], set()
-    for line in lines:
-        key, value = line.split('=', 1) if '=' in line else (line, '')
-        items.append(dict(option=key, value=value))
-        if key.lower() not in seen:
-            seen.add(key.lower())
-            options[key] = value
-    return options, items
-
-
-def section_names(lines):
-    """The names of `[name]` lines."""
-    return [line[1:-1] if line.startswith('[') and line.endswith(']') else line for line in lines]
 
 
 def main():

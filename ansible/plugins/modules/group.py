@@ -189,19 +189,10 @@ import os
 
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.prask.prask.plugins.module_utils.prask import (
-    Prask, argument_spec, as_argument, backups, changed_lines, command_lines, host_path,
+    Prask, argument_spec, as_argument, backups, command_lines, host_path, only_date_changed,
     set_file_attributes, verbosity_argument)
 
 WAYS = ('cmd', 'lines', 'decompile_to', 'compile_from')
-DATE_LINE = '; Decompiled at '
-
-
-def only_the_date(diff):
-    """Whether a diff of GRI text changes nothing but the decompiler's date
-    line (which differs on every run); a new file counts as a change."""
-    if not diff or '\n--- /dev/null\n' in '\n' + diff:
-        return False
-    return all(line.startswith(DATE_LINE) for line in changed_lines(diff))
 
 
 def main():
@@ -243,7 +234,7 @@ def main():
     if p['decompile_to']:
         written = host_path(p['decompile_to'])
         arguments = switches + ['/d', as_argument(path), as_argument(written)]
-        unchanged = only_the_date
+        unchanged = only_date_changed
     elif p['compile_from']:
         written = path
         arguments = switches + ['/c', as_argument(path), as_argument(host_path(p['compile_from']))]
