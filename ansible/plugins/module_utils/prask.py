@@ -44,7 +44,6 @@ LINE_ENDS = re.compile(r'\r\n|\r|\n')
 DECOMPILED_AT = '; Decompiled at '
 
 
-
 def _text(data):
     return data.decode('utf-8', 'replace')
 
