@@ -559,6 +559,10 @@ def check_readme(fleet, deb):
         win = read(os.path.join(fleet.folder(host), 'WIN.INI'))
         check(b'Owner=IT' in win and b'ManagedBy=prask' in win, 'readme: %s WIN.INI changes' % host)
         check(any(BACKUP.match(name) for name in os.listdir(fleet.folder(host))), 'readme: %s keeps a backup' % host)
+    ini_file_way = re.search(r'^TASK \[The same the ini_file way.*?\n(.*?)(?=^TASK|^PLAY RECAP)', out, re.M | re.S)
+    for host in hosts:
+        check(ini_file_way and re.search(r'^ok: \[%s\]' % host, ini_file_way.group(1), re.M),
+              'readme: %s the ini_file way finds the key set' % host)
     after = {h: snapshot(fleet.folder(h)) for h in hosts}
     rc, out = run(args, env, cwd=site)
     counts = recap(out)

@@ -18,6 +18,7 @@ WIN_DIFF = (b'--- a/WIN.INI\n+++ b/WIN.INI\n@@ -1,2 +1,3 @@\n'
 NO_NEWLINE = (b'--- a/T.INI\n+++ b/T.INI\n@@ -1 +1 @@\n'
               b'-x=1\n\\ No newline at end of file\n+x=2\n')
 NEW_FILE = b'--- /dev/null\n+++ b/NEW.INI\n@@ -0,0 +1 @@\n+[a]\r\n'
+ABSOLUTE = b'--- a/srv/A.INI\n+++ b/srv/A.INI\n@@ -1 +1 @@\n-x=1\n+x=2\n'
 # A hunk that ends on a line which itself looks like a header.
 HEADER_LIKE = (b'--- a/A.INI\n+++ b/A.INI\n@@ -1,2 +1,2 @@\n'
                b'--- a/x\n-+++ b/y\n+--- a/x\n++++ b/y\n')
@@ -34,6 +35,9 @@ class ParseOutputTest(unittest.TestCase):
              ['WIN.INI', 'NEW.INI'], WIN_DIFF + NEW_FILE, ['Not a group file, not replaced <M.GRP>']),
             (NO_NEWLINE + b'after\n', ['T.INI'], NO_NEWLINE, ['after']),
             (HEADER_LIKE + NEW_FILE, ['A.INI', 'NEW.INI'], HEADER_LIKE + NEW_FILE, []),
+            # A header names an absolute file without its first "/".
+            (b'would change: /srv/A.INI\n' + ABSOLUTE, ['/srv/A.INI'], ABSOLUTE, []),
+            (ABSOLUTE, ['srv/A.INI'], ABSOLUTE, []),
             # Header lines without a hunk are no diff.
             (b'--- a/X\n+++ b/X\n', [], b'', ['--- a/X', '+++ b/X']),
         ]

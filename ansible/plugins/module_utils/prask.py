@@ -79,7 +79,8 @@ def parse_output(stdout):
     """Splits prask's standard output of a --diff run into its parts.
 
     Returns (files, diff, other): the names of the "would change: " lines
-    and of the diff headers, in order and each once; the unified diffs as
+    and of the diff headers, in order and each once (as the "would change: "
+    line gives it); the unified diffs as
     one text, bytes as prask wrote them (CR kept); and every other line
     (the group converters' messages), as a list of texts. A diff is known by
     its two header lines and the line counts of its hunks, so text printed
@@ -91,7 +92,9 @@ def parse_output(stdout):
     files, diff, other = [], [], []
 
     def name_seen(name):
-        if name not in files:
+        # A diff header leaves out the "/" of an absolute name that its
+        # "would change: " line gives.
+        if not any(same_file_name(name, seen) for seen in files):
             files.append(name)
 
     i = 0
