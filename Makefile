@@ -10,7 +10,7 @@
 # make package         build the Debian package in build-package/
 # make package-test    build the package and check it, lintian included (dpkg -i/-r only as root with CI=true)
 # make collection      build the Ansible collection (build-collection/prask-prask-*.tar.gz)
-# make collection-test build the package and the collection, run the playbooks on 20 local hosts
+# make collection-test build the package and the collection, run the playbooks on 20 local hosts and ansible-test sanity
 # make windows         cross-compile build-win/prask.exe with mingw-w64
 # make windows-test    build prask.exe and its tests with mingw-w64, run them under Wine
 # make windows-package the download: $(WIN_BUILD)/prask-$(VERSION)-windows.zip
@@ -29,6 +29,8 @@ COLLECTION_BUILD ?= build-collection
 WIN_BUILD  ?= build-win
 # The version, as project() in CMakeLists.txt names it.
 VERSION    := $(shell grep -m1 '^project.prask VERSION' CMakeLists.txt | grep -o '[0-9][0-9.]*')
+# The collection's tests run with the Python of Debian's Ansible (python3-yaml).
+ANSIBLE_PYTHON ?= /usr/bin/python3
 WIN_PACKAGE := $(WIN_BUILD)/prask-$(VERSION)-windows.zip
 WIN_CMAKE  := cmake --no-warn-unused-cli -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release
 
@@ -112,10 +114,13 @@ collection:
 	@rm -f $(COLLECTION_BUILD)/prask-prask-*.tar.gz
 	ansible-galaxy collection build ansible --output-path $(COLLECTION_BUILD)
 
-# The collection installed from its tarball, the prask of the package unpacked.
+# The collection installed from its tarball, the prask of the package unpacked;
+# ansible-test sanity offline, on Debian's pylint, yamllint, pycodestyle and voluptuous.
 collection-test: package collection
-	python3 tests/ansible/prask_output_test.py
-	python3 tests/ansible/fleet_test.py --collection $(COLLECTION_BUILD)/prask-prask-*.tar.gz \
+	$(ANSIBLE_PYTHON) tests/ansible/prask_output_test.py
+	$(ANSIBLE_PYTHON) tests/ansible/ini_form_test.py
+	$(ANSIBLE_PYTHON) tests/ansible/sanity.py
+	$(ANSIBLE_PYTHON) tests/ansible/fleet_test.py --collection $(COLLECTION_BUILD)/prask-prask-*.tar.gz \
 	  --deb $(PACKAGE_BUILD)/prask_*.deb
 
 # The Windows console program, one .exe linked statically.
