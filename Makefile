@@ -79,7 +79,7 @@ run: build
 # Release build without tests; results in bench/out/results.json.
 bench:
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DPRASK_TESTS=OFF >/dev/null
-	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target prask prask_linecopy prask_benchrun
+	@cmake --build $(BENCH_BUILD) -j$(JOBS) --target prask prask_linecopy prask_durablecopy prask_benchrun
 	python3 bench/run.py --build $(BENCH_BUILD) $(BENCH_ARGS)
 
 fuzz:

@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""Times prask beside a line-copy floor, cp, crudini and configparser.
+"""Times prask beside two floors (a durable copy and a line copy), cp,
+crudini and configparser.
 
   run.py [--quick] [--runs N] [--build DIR] [--only NAMES] [--skip-large] ...
   run.py --self-check
 
 Every workload is timed in one run, tool after tool, round after round, so
-that all tools see the same machine state. Each run of an editing tool gets
-a fresh copy of the INI file. The table shows the median wall time of the
-runs, the ratio to the floor (prask_linecopy on the same file) and the peak
-memory (max RSS) of the child. Results also go to bench/out/results.json.
-See bench/README.md for how to read them.
+that all tools see the same machine state; in each round the durable copy
+runs right after prask. Each run of an editing tool gets a fresh copy of the
+INI file. The table shows the median wall time of the runs, the median of
+the per-round ratios to the durable copy (prask_durablecopy on the same
+file), the ratio to the line copy (prask_linecopy) and the peak memory (max
+RSS) of the child. Results also go to bench/out/results.json. See
+bench/README.md for how to read them.
 """
 
 import argparse
@@ -43,8 +46,16 @@ QUICK_COMMANDS = [(128 * KB, n) for n in (10, 100, 1000)]
 
 LARGE = 32 * MB        # from this size on a workload gets --large-runs
 RUNNER = None          # prask_benchrun, set by main()
-TOOLS = ["prask", "prask --diff", "floor", "cp", "crudini", "configparser"]
+# The order within a round: the durable copy right after prask and right
+# before prask --keep-layout, so that each is paired with a copy made on the
+# same machine state.
+TOOLS = ["prask", "durable copy", "prask --keep-layout", "prask --diff", "line copy", "cp",
+         "crudini", "configparser"]
+PRASK_TOOLS = {"prask", "prask --keep-layout", "prask --diff"}
+EDITS = {"prask", "prask --keep-layout"}   # say nothing at /v1 when all is well
 BUDGETED = {"crudini", "configparser"}   # the others always get all their runs
+DURABLE = "durable copy"
+LINE = "line copy"
 
 
 def size_name(size):
@@ -69,6 +80,7 @@ class Result:
         self.max_rss_kb = max_rss_kb
         self.status = status          # "ok", "failed", "timeout"
         self.returncode = returncode
+        self.round = None             # the round of the run, set by Timings
 
 
 def run_child(argv, cwd, log_path, timeout):
@@ -204,11 +216,15 @@ def ini_tools(args, work, ini, stem, counts, available):
     tools = {
         "prask": Tool("prask", [args.prask, "/!", "/v1", "WIN.INI", stem + ".CMD"],
                       fresh_copy(ini, target, [backup]), counts["prask"], target),
+        # The same edit, every line it leaves alone written as it was read.
+        "prask --keep-layout": Tool("prask --keep-layout",
+                                    [args.prask, "/!", "/v1", "--keep-layout", "WIN.INI", stem + ".CMD"],
+                                    fresh_copy(ini, target, [backup]), counts["prask"], target),
         # The same edit, with its unified diff written to the log.
         "prask --diff": Tool("prask --diff", [args.prask, "/!", "/v1", "--diff", "WIN.INI", stem + ".CMD"],
                              fresh_copy(ini, target, [backup]), counts["prask"], target),
-        "floor": Tool("floor", [args.linecopy, "WIN.INI", "OUT.INI"],
-                      fresh_copy(ini, target, [out])),
+        DURABLE: Tool(DURABLE, [args.durablecopy, "WIN.INI", "OUT.INI"], fresh_copy(ini, target, [out])),
+        LINE: Tool(LINE, [args.linecopy, "WIN.INI", "OUT.INI"], fresh_copy(ini, target, [out])),
         "cp": Tool("cp", ["cp", "WIN.INI", "OUT.INI"], fresh_copy(ini, target, [out])),
         "crudini": Tool("crudini", ["sh", stem + ".crudini.sh", "WIN.INI"],
                         fresh_copy(ini, target), counts["crudini"]),
@@ -216,7 +232,7 @@ def ini_tools(args, work, ini, stem, counts, available):
                                               "WIN.INI", stem + ".cfg.json"],
                              fresh_copy(ini, target), counts["configparser"]),
     }
-    return [tools[name] for name in args.tools if name in available]
+    return [tools[name] for name in TOOLS if name in args.tools and name in available]
 
 
 class Timings:
@@ -236,16 +252,17 @@ class Timings:
         self.output_size = {}
         self.said = {}
 
-    def run(self, tool):
+    def run(self, tool, round_number):
         if tool.name in self.stopped:
             return
         tool.prepare()
         result = run_child(tool.argv, self.args.work, self.log,
                            self.timeouts.get(tool.name, self.args.timeout))
+        result.round = round_number
         self.results[tool.name].append(result)
         if tool.output and result.status == "ok" and os.path.exists(tool.output):
             self.output_size[tool.name] = os.path.getsize(tool.output)
-        if tool.name == "prask" and result.status == "ok" and log_head(self.log):
+        if tool.name in EDITS and result.status == "ok" and log_head(self.log):
             # prask ends with status 0 also when it reports a failure.
             self.said.setdefault(tool.name, "said: " + log_head(self.log, 1))
         self.spent[tool.name] += result.seconds
@@ -278,10 +295,25 @@ class Timings:
                 if bad[0].status == "timeout":
                     entry["timeout_s"] = self.timeouts.get(tool.name, self.args.timeout)
             summary[tool.name] = entry
-        floor = summary.get("floor", {}).get("median")
-        for entry in summary.values():
-            if floor and entry["median"] is not None:
-                entry["x_floor"] = entry["median"] / floor
+        durable = {r.round: r.seconds for r in self.results.get(DURABLE, []) if r.status == "ok"}
+        line = summary.get(LINE, {}).get("median")
+        for tool in self.tools:
+            entry = summary[tool.name]
+            if entry["median"] is None:
+                continue
+            if tool.name not in BUDGETED:
+                # Timed in the same rounds as the durable copy: each run is
+                # set against the copy of its own round.
+                ratios = [r.seconds / durable[r.round] for r in self.results[tool.name]
+                          if r.status == "ok" and durable.get(r.round)]
+                if ratios:
+                    entry["x_durable"] = statistics.median(ratios)
+                    entry["x_durable_rounds"] = len(ratios)
+            elif durable:
+                # Timed in rounds of their own: the ratio of the medians.
+                entry["x_durable"] = entry["median"] / statistics.median(durable.values())
+            if line:
+                entry["x_line"] = entry["median"] / line
         return summary
 
 
@@ -289,9 +321,9 @@ def time_workload(args, name, tools, runs, timeouts):
     """Runs every tool `runs` times, round by round, and returns the
     summary of Timings."""
     timings = Timings(args, tools, timeouts)
-    for _ in range(runs):
+    for round_number in range(runs):
         for tool in tools:
-            timings.run(tool)
+            timings.run(tool, round_number)
     return timings.summary()
 
 
@@ -307,7 +339,7 @@ class IniWorkload:
         self.ini = inputs.ini(size)
         stem, counts = inputs.cmd(size, count)
         self.tools = ini_tools(args, args.work, self.ini, stem, counts, available)
-        self.timings = Timings(args, self.tools, {"prask": args.prask_timeout, "prask --diff": args.prask_timeout})
+        self.timings = Timings(args, self.tools, {name: args.prask_timeout for name in PRASK_TOOLS})
         self.runs = runs_for(args, size)
         self.rival_runs = min(self.runs, args.rival_runs)
         self.lines = count_lines(self.ini)
@@ -326,7 +358,7 @@ class IniWorkload:
 
 
 def time_ini_workloads(args, workloads):
-    """prask, the floor and cp are timed first, in rounds that go over
+    """prask, the floors and cp are timed first, in rounds that go over
     every workload, so that the sizes of a series are timed close together
     and see the same machine state; a slow spell of the machine then
     touches every size alike instead of one workload. crudini and
@@ -334,14 +366,14 @@ def time_ini_workloads(args, workloads):
     if not workloads:
         return []
     rounds = max(w.runs for w in workloads)
-    print("  prask, floor, cp: %d round(s) over %d workload(s) ..." % (rounds, len(workloads)),
+    print("  prask, floors, cp: %d round(s) over %d workload(s) ..." % (rounds, len(workloads)),
           end="", flush=True)
     started = time.perf_counter()
     for round_number in range(rounds):
         for w in workloads:
             if round_number < w.runs:
                 for tool in w.fast():
-                    w.timings.run(tool)
+                    w.timings.run(tool, round_number)
     print(" %.1f s" % (time.perf_counter() - started), flush=True)
     for w in workloads:
         rivals = w.rivals()
@@ -351,9 +383,9 @@ def time_ini_workloads(args, workloads):
             w.name, human_bytes(os.path.getsize(w.ini)), "{:,}".format(w.lines), w.count,
             ", ".join(tool.name for tool in rivals)), end="", flush=True)
         started = time.perf_counter()
-        for _ in range(w.rival_runs):
+        for round_number in range(w.rival_runs):
             for tool in rivals:
-                w.timings.run(tool)
+                w.timings.run(tool, round_number)
         print(" %.1f s" % (time.perf_counter() - started), flush=True)
     return [w.result() for w in workloads]
 
@@ -392,7 +424,8 @@ def grp_workloads(args, inputs, available):
         return prepare
 
     floor_tools = {
-        "floor": Tool("floor", [args.linecopy, "SOURCE.GRI", "OUT.GRI"], remove(os.path.join(work, "OUT.GRI"))),
+        DURABLE: Tool(DURABLE, [args.durablecopy, "SOURCE.GRI", "OUT.GRI"], remove(os.path.join(work, "OUT.GRI"))),
+        LINE: Tool(LINE, [args.linecopy, "SOURCE.GRI", "OUT.GRI"], remove(os.path.join(work, "OUT.GRI"))),
         "cp": Tool("cp", ["cp", grp_copy, "OUT.GRP"], remove(os.path.join(work, "OUT.GRP"))),
     }
     jobs = [
@@ -400,7 +433,7 @@ def grp_workloads(args, inputs, available):
         ("GRP /c", "compile", Tool("prask", [args.prask, "/!", "/v1", "/c", "GROUP.GRP", "SOURCE.GRI"], remove(grp))),
     ]
     for name, kind, prask in jobs:
-        tools = [prask] + [floor_tools[n] for n in ("floor", "cp") if n in args.tools and n in available]
+        tools = [prask] + [floor_tools[n] for n in (DURABLE, LINE, "cp") if n in args.tools and n in available]
         print("  %-12s GRP %s, GRI %s ..." % (name, human_bytes(grp_bytes), human_bytes(os.path.getsize(gri))),
               end="", flush=True)
         started = time.perf_counter()
@@ -431,13 +464,18 @@ def human_seconds(s):
     return "%.2f s" % s
 
 
+def human_ratio(ratio):
+    return "-" if ratio is None else "%.2f" % ratio
+
+
 def print_table(title, workloads):
     if not workloads:
         return
     print()
     print(title)
-    header = "%-12s %9s %11s %6s  %-13s %10s %5s %9s %9s  %s" % (
-        "workload", "size", "lines", "cmds", "tool", "median", "runs", "x floor", "peak MB", "note")
+    header = "%-12s %9s %11s %6s  %-19s %10s %5s %9s %7s %8s  %s" % (
+        "workload", "size", "lines", "cmds", "tool", "median", "runs", "x durable", "x line", "peak MB",
+        "note")
     print(header)
     print("-" * len(header))
     for w in workloads:
@@ -456,11 +494,10 @@ def print_table(title, workloads):
                 note = entry["note"]
             if entry.get("commands") is not None and w["commands"] and entry["commands"] != w["commands"]:
                 note = ("%d of %d commands" % (entry["commands"], w["commands"]) + ("; " + note if note else ""))
-            ratio = entry.get("x_floor")
             rss = entry["max_rss_kb"]
-            print("%s  %-13s %10s %5d %9s %9s  %s" % (
+            print("%s  %-19s %10s %5d %9s %7s %8s  %s" % (
                 lead, tool, human_seconds(entry["median"]), entry["runs"],
-                "-" if ratio is None else "%.2f" % ratio,
+                human_ratio(entry.get("x_durable")), human_ratio(entry.get("x_line")),
                 "-" if rss is None else "%.1f" % (rss / 1024), note))
     print()
 
@@ -486,11 +523,11 @@ def check_targets(all_workloads, plan):
     small, large = plan["small"], plan["large"]
     for name, limit in ((small, 1.2), (large, 1.5)):
         entry = median_of(all_workloads, name, "prask")
-        if entry.get("x_floor") is None:
-            add("prask <= %.1fx floor on %s" % (limit, name), "n/a", "no figure")
+        goal = "prask <= %.1fx line copy on %s" % (limit, name)
+        if entry.get("x_line") is None:
+            add(goal, "n/a", "no figure")
         else:
-            add("prask <= %.1fx floor on %s" % (limit, name), verdict(entry["x_floor"] <= limit),
-                "%.2fx" % entry["x_floor"])
+            add(goal, verdict(entry["x_line"] <= limit), "%.2fx" % entry["x_line"])
     edit = median_of(all_workloads, large, "prask").get("median")
     diffed = median_of(all_workloads, large, "prask --diff").get("median")
     goal = "--diff on %s costs less than the edit" % large
@@ -511,7 +548,7 @@ def check_targets(all_workloads, plan):
     few, many = plan["commands"]
     t_few = median_of(all_workloads, few, "prask").get("median")
     t_many = median_of(all_workloads, many, "prask").get("median")
-    floor = median_of(all_workloads, many, "floor").get("median")
+    floor = median_of(all_workloads, many, LINE).get("median")
     goal = "%s -> %s adds less than one line copy" % (few, many)
     if t_few and t_many and floor:
         add(goal, verdict(t_many - t_few < floor), "adds %s, copy %s" % (
@@ -649,6 +686,43 @@ def self_check():
 # ---------------------------------------------------------------------------
 
 
+PROBE_INI = b"[Probe]\r\nKey=old\r\n"
+PROBE_CMD = b"+[Probe]Key=new\r\n"
+UNKNOWN_OPTION = ("invalid option", "unknown option")
+
+
+def knows_keep_layout(prask, work):
+    """Whether this prask knows --keep-layout: it edits a tiny file with it,
+    ends with status 0 and says nothing of an unknown option. Returns
+    (known, why not)."""
+    probe = os.path.join(work, "probe")
+    shutil.rmtree(probe, ignore_errors=True)
+    os.makedirs(probe)
+    ini = os.path.join(probe, "PROBE.INI")
+    with open(ini, "wb") as f:
+        f.write(PROBE_INI)
+    with open(os.path.join(probe, "PROBE.CMD"), "wb") as f:
+        f.write(PROBE_CMD)
+    try:
+        run = subprocess.run([prask, "/!", "/v1", "--keep-layout", "PROBE.INI", "PROBE.CMD"], cwd=probe,
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                             timeout=60, check=False)
+    except subprocess.TimeoutExpired:
+        return False, "the probe edit did not end within 60 s"
+    said = run.stdout.decode("latin-1").strip()
+    with open(ini, "rb") as f:
+        edited = f.read()
+    shutil.rmtree(probe, ignore_errors=True)
+    if any(words in said.lower() for words in UNKNOWN_OPTION):
+        return False, "this prask does not know the option (it said: %s)" % said.splitlines()[0]
+    if run.returncode != 0:
+        return False, "the probe edit ended with status %d%s" % (
+            run.returncode, " (it said: %s)" % said.splitlines()[0] if said else "")
+    if edited != PROBE_INI.replace(b"old", b"new"):
+        return False, "the probe edit did not change the file as its command says"
+    return True, None
+
+
 def ensure_crudini(args):
     """crudini, installed from Debian when it is missing and we may."""
     if shutil.which("crudini"):
@@ -683,20 +757,22 @@ def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--quick", action="store_true", help="a small smoke run (seconds)")
     parser.add_argument("--runs", type=int, default=None,
-                        help="runs of prask, the floor and cp per workload (default 11; 1 with --quick)")
+                        help="runs of prask, the floors and cp per workload (default 11; 1 with --quick)")
     parser.add_argument("--large-runs", type=int, default=None,
                         help="the same on files of 32 MB and more (default 5)")
     parser.add_argument("--rival-runs", type=int, default=None,
                         help="runs of crudini and configparser per workload (default 5; 1 with --quick)")
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"),
-                        help="build folder with prask and bench/prask_linecopy")
+                        help="build folder with prask and the floors in bench/")
     parser.add_argument("--prask", help="the prask binary (default BUILD/prask)")
-    parser.add_argument("--linecopy", help="the floor binary (default BUILD/bench/prask_linecopy)")
+    parser.add_argument("--durablecopy",
+                        help="the durable-copy floor (default BUILD/bench/prask_durablecopy)")
+    parser.add_argument("--linecopy", help="the line-copy floor (default BUILD/bench/prask_linecopy)")
     parser.add_argument("--tools", default=",".join(TOOLS), help="tools to time, comma-separated")
     parser.add_argument("--only", help="workload names to run, comma-separated (e.g. 30K/50,8M/1000)")
     parser.add_argument("--skip-large", action="store_true", help="leave out the 100 MB workload")
     parser.add_argument("--timeout", type=float, default=None,
-                        help="seconds before a run of crudini, configparser, cp or the floor is "
+                        help="seconds before a run of crudini, configparser, cp or a floor is "
                              "killed (default 120; 5 with --quick)")
     parser.add_argument("--prask-timeout", type=float, default=600,
                         help="seconds before a prask run is killed (default 600)")
@@ -718,30 +794,45 @@ def main(argv):
     args.budget = args.budget or (10 if args.quick else 60)
     args.prask = os.path.abspath(args.prask or os.path.join(args.build, "prask"))
     args.linecopy = os.path.abspath(args.linecopy or os.path.join(args.build, "bench", "prask_linecopy"))
-    args.tools = [t for t in args.tools.split(",") if t]
+    args.durablecopy = os.path.abspath(args.durablecopy or os.path.join(args.build, "bench", "prask_durablecopy"))
+    args.tools = [t.strip() for t in args.tools.split(",") if t.strip()]
+    unknown = [t for t in args.tools if t not in TOOLS]
+    if unknown:
+        print("unknown tool: %s (the tools are: %s)" % (", ".join(unknown), ", ".join(TOOLS)), file=sys.stderr)
+        return 2
     global RUNNER
     RUNNER = os.path.abspath(os.path.join(args.build, "bench", "prask_benchrun"))
-    for path in (args.prask, args.linecopy, RUNNER):
+    for path in (args.prask, args.durablecopy, args.linecopy, RUNNER):
         if not os.access(path, os.X_OK):
             print("missing binary: %s (build it: make bench)" % path, file=sys.stderr)
             return 2
 
-    available = {"prask", "prask --diff", "floor"}
+    args.data = os.path.join(args.out, "data")
+    args.work = os.path.join(args.out, "work")
+    os.makedirs(args.work, exist_ok=True)
+
+    available = {"prask", "prask --diff", DURABLE, LINE}
     if shutil.which("cp"):
         available.add("cp")
     missing = []
+    notes = []
+    if "prask --keep-layout" in args.tools:
+        known, why = knows_keep_layout(args.prask, args.work)
+        if known:
+            available.add("prask --keep-layout")
+        else:
+            missing.append("prask --keep-layout")
+            notes.append("prask --keep-layout skipped: %s" % why)
     if "crudini" in args.tools:
         if ensure_crudini(args):
             available.add("crudini")
         else:
             missing.append("crudini")
+            notes.append("crudini not found: skipped")
     available.add("configparser")
-    for name in missing:
-        print("%s not found: skipped" % name)
+    for note in notes:
+        print(note)
 
-    args.data = os.path.join(args.out, "data")
-    args.work = os.path.join(args.out, "work")
-    os.makedirs(args.work, exist_ok=True)
     inputs = Inputs(args.data)
 
     if args.quick:
@@ -762,7 +853,7 @@ def main(argv):
         "commands": (workload_name(*cmd_set[-2]), workload_name(*cmd_set[-1])),
         "memory": (workload_name(*lines_set[0]), workload_name(*main_set[-1])),
     }
-    print("prask benchmarks: %d run(s) of prask, floor and cp (%d on files of %s and more), "
+    print("prask benchmarks: %d run(s) of prask, the floors and cp (%d on files of %s and more), "
           "%d of crudini and configparser, tools: %s" % (
               args.runs, args.large_runs, human_bytes(LARGE), args.rival_runs,
               ", ".join(t for t in args.tools if t in available)))
@@ -782,6 +873,10 @@ def main(argv):
     print_table("Lines series (same commands count, doubling size)", pick(lines_set))
     print_table("Commands series (same file, growing command count)", pick(cmd_set))
     print_table("Group files", groups)
+    for note in notes:
+        print(note)
+    if notes:
+        print()
     everything = list(done.values()) + groups
     checks = check_targets(everything, plan)
     print_targets(checks)
@@ -792,8 +887,8 @@ def main(argv):
         "settings": {"quick": args.quick, "runs": args.runs, "large_runs": args.large_runs,
                      "rival_runs": args.rival_runs,
                      "timeout": args.timeout, "prask_timeout": args.prask_timeout,
-                     "budget": args.budget, "prask": args.prask, "linecopy": args.linecopy,
-                     "missing_tools": missing},
+                     "budget": args.budget, "prask": args.prask, "durablecopy": args.durablecopy,
+                     "linecopy": args.linecopy, "missing_tools": missing, "notes": notes},
         "workloads": everything,
         "goals": checks,
     }
