@@ -433,13 +433,6 @@ void ShortestEdit(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
       .Compare(0, static_cast<long>(a.size()), 0, static_cast<long>(b.size()));
 }
 
-std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view old_name,
-                        std::string_view new_name) {
-  std::string diff;
-  WriteUnifiedDiff(before, after, old_name, new_name, [&](std::string_view piece) { diff.append(piece); });
-  return diff;
-}
-
 bool WriteUnifiedDiff(std::string_view before, std::string_view after, std::string_view old_name,
                       std::string_view new_name, const std::function<void(std::string_view)>& sink) {
   if (before == after) return false;

@@ -18,23 +18,19 @@ namespace prask {
 void ShortestEdit(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, std::vector<bool>* a_deleted,
                   std::vector<bool>* b_inserted);
 
-// The unified diff from `before` to `after` with three lines of context,
-// under the headers "--- " + `old_name` and "+++ " + `new_name`. Lines end at
-// LF and are shown byte for byte, a CR before the LF included; a last line
-// without LF is followed by "\ No newline at end of file". Empty when the
-// texts are equal. The texts are walked together a block of bytes at a time
-// while they are equal; at a difference the nearest point where both go on
-// with a few equal lines again is looked for, first line pair by line pair,
-// then in a window that grows until it holds one, and ShortestEdit compares
-// what lies between. So time and memory stay linear in the texts for the
-// edits a line pass makes (lines changed, deleted or added in place, the
-// order kept), and the diff is as short as can be where the changes lie
-// apart.
-std::string UnifiedDiff(std::string_view before, std::string_view after, std::string_view old_name,
-                        std::string_view new_name);
-
-// UnifiedDiff handed to `out` piece by piece, so that a large diff is never
-// held whole. Returns false, with nothing written, when the texts are equal.
+// Writes the unified diff from `before` to `after` to `out`, piece by piece
+// so that it is never held whole: three lines of context, under the headers
+// "--- " + `old_name` and "+++ " + `new_name`. Lines end at LF and are shown
+// byte for byte, a CR before the LF included; a last line without LF is
+// followed by "\ No newline at end of file". Returns false, with nothing
+// written, when the texts are equal. The texts are walked together a block
+// of bytes at a time while they are equal; at a difference the nearest point
+// where both go on with a few equal lines again is looked for, first line
+// pair by line pair, then in a window that grows until it holds one, and
+// ShortestEdit compares what lies between. So time and memory stay linear in
+// the texts for the edits a line pass makes (lines changed, deleted or added
+// in place, the order kept), and the diff is as short as can be where the
+// changes lie apart.
 bool WriteUnifiedDiff(std::string_view before, std::string_view after, std::string_view old_name,
                       std::string_view new_name, const std::function<void(std::string_view)>& out);
 

@@ -1,5 +1,6 @@
 // Line diffs: shortest, valid, and in the unified form that patch applies.
 #include "src/base/line_diff.h"
+#include "tests/testing/unified_diff.h"
 
 #include <gtest/gtest.h>
 
