@@ -92,7 +92,8 @@ Status WriteLine(OutputFile& out, std::string_view text);
 // holds either its complete old or its complete new content at every
 // moment. When the target is a symbolic link, the file it points to is
 // replaced and the link stays. Destroying an uncommitted replacement removes
-// the temporary file.
+// the temporary file. The engine replaces files through a FileRewrite
+// (src/base/file_rewrite.h), which holds the lock and the backup around it.
 class Replacement {
  public:
   virtual ~Replacement() = default;

@@ -71,10 +71,14 @@ GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image, std::str
 std::string GrpBackupName(const std::string& grp);
 
 // Builds the group file `grp` from the GRI text `gri`, keeping the icon
-// images of the file it replaces (BuildGrpImage). Returns false when
-// the GRP file was not written (with /b, also when its backup could not be
-// made: the old file then stays as it was). Ends the program (EndProgram)
-// with status 1 or 2 on the failures that do so.
+// images of the file it replaces (BuildGrpImage), through a FileRewrite
+// (src/base/file_rewrite.h): an identical image is not written. Returns
+// false when the GRP file was not written as asked: the text cannot be read
+// or is binary, `grp` holds another kind
+// of file (unless Overwrite), the group is too large, a write failed, or
+// with /b its backup could not be made (the old file then stays as it
+// was). Ends the program (EndProgram) with status 1 or 2 on the failures
+// that do so.
 bool CompileGri(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& gri);
 
 }  // namespace prask

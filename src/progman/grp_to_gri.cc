@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "src/base/file_rewrite.h"
 #include "src/base/log.h"
 
 namespace prask {
@@ -32,7 +33,7 @@ constexpr char kLogExt[] = "   ->   Ext  : ";
 // Failures.
 constexpr char kCantCreateOutput[] = "GRP-DC    : Can't create outputfile :";
 constexpr char kCantOpenInputHead[] = "Can't open inputfile <";
-constexpr char kCantOpenInputTail[] = ">\n";
+constexpr char kNameTail[] = ">\n";
 constexpr char kHeaderReadError[] = "Inputfile error reading GRP Header\n";
 constexpr char kInvalidGrpFile[] = "Invalid GRP file\n";
 constexpr char kCantReadItem[] = "Can't read PRG Item Nr. ";
@@ -86,6 +87,26 @@ void LogCommandSplit(const Logger& log, const std::string& command) {
   log.Msg(5, kLogFileName, parts.Path.name);
   log.Msg(5, kLogExt, parts.Path.ext);
 }
+
+// The decompile's words for the steps of its rewrite of the GRI file.
+class GriRewriteMessages : public RewriteObserver {
+ public:
+  explicit GriRewriteMessages(const Logger& log) : log_(log) {}
+
+  void Failed(RewriteStep step, const std::string& name, const Status& status) override {
+    if (step == RewriteStep::kBegin) {
+      log_.Msg(1, kCantCreateOutput, name);
+      return;
+    }
+    // A GRI text cut short would be compiled into a group that lost items;
+    // the GRI file keeps what it held.
+    log_.Msg(1, kWriteFailed, name);
+    log_.Msg(1, kProblem, status.error);
+  }
+
+ private:
+  Logger log_;
+};
 
 }  // namespace
 
@@ -194,29 +215,28 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
   log.Msg(5, kLogGrpName, grp);
   log.Msg(5, kLogGriName, gri);
   Console& console = *Sys().console;
+  FileSystem& fs = *Sys().fs;
 
   // The group file is read before the GRI file is created, so that naming
   // the same file twice cannot empty the group file before it is read; the
   // failures are still reported in the order output first, input second.
   std::string data;
-  Status read = Sys().fs->ReadAll(grp, &data);
+  Status read = fs.ReadAll(grp, &data);
 
   // The text is written beside the GRI file and put in its place in one
   // step, so a run stopped at any moment leaves the old or the whole new
-  // text. The output is made first, so its failure is reported first; but
+  // text. The output is begun first, so its failure is reported first; but
   // when the input cannot be read, or is no group file, the new text is
-  // discarded and the GRI file keeps what it held. The rewrite lock of its
-  // folder is held until then: a temporary file of the GRI file that a run
-  // holding it finds is a stopped run's leftover.
-  std::unique_ptr<FileLock> rewrite_lock;
-  if (Sys().fs->LockForRewrite(gri, &rewrite_lock).ok && rewrite_lock != nullptr) Sys().fs->RemoveLeftovers(gri);
-  std::unique_ptr<Replacement> out;
-  if (Sys().fs->IsDirectory(gri) || !Sys().fs->BeginReplace(gri, &out).ok) {
+  // discarded and the GRI file keeps what it held.
+  GriRewriteMessages messages(log);
+  FileRewrite rewrite(fs, gri, &messages);
+  if (fs.IsDirectory(gri)) {
     log.Msg(1, kCantCreateOutput, gri);
     return false;
   }
+  if (!rewrite.Begin()) return false;
   if (!read.ok) {
-    console.Out(kCantOpenInputHead + grp + kCantOpenInputTail);
+    console.Out(kCantOpenInputHead + grp + kNameTail);
     return false;
   }
   GrpGroup group;
@@ -230,7 +250,6 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
     case GrpReadResult::kOk:
       break;
   }
-
   bool ok = group.UnreadableSlots.empty();
   for (int slot : group.UnreadableSlots) {
     console.Out(kCantReadItem + std::to_string(slot) + "\n");
@@ -239,17 +258,9 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
     for (const GrpGroupItem& item : group.Items) LogCommandSplit(log, item.Command);
   }
   for (const std::string& line : FormatGri(group, options.SwapHeader, grp, Sys().clock->LocalTimeText())) {
-    if (!WriteLine(out->out(), line).ok) break;  // the failure sticks and is reported by Commit
+    if (!WriteLine(rewrite.out(), line).ok) break;  // the failure sticks and is reported by Commit
   }
-  Status committed = out->Commit();
-  if (!committed.ok) {
-    // A GRI text cut short would be compiled into a group that lost items;
-    // the GRI file keeps what it held.
-    log.Msg(1, kWriteFailed, gri);
-    log.Msg(1, kProblem, committed.error);
-    ok = false;
-  }
-  return ok;
+  return rewrite.Commit() && ok;
 }
 
 }  // namespace prask

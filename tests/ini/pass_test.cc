@@ -453,23 +453,13 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::string fail_open;  // this file cannot be opened for reading
   std::string fail_read;  // reading this file fails after its first half
 
-  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
+  Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override {
     if (path == fail_open) return Status::Error("Permission denied");
-    if (path != fail_read) return target()->OpenLines(path, reader);
+    if (path != fail_read) return target()->OpenBytes(path, reader);
     std::string data;
     Status status = target()->ReadAll(path, &data);
     if (!status.ok) return status;
-    auto given = std::make_shared<bool>(false);
-    *reader = MakeLineReader([data, given](char* buffer, size_t size, Status* error) -> long {
-      if (*given) {
-        *error = Status::Error("Input/output error");
-        return -1;
-      }
-      *given = true;
-      size_t n = std::min(size, data.size() / 2);
-      std::copy_n(data.data(), n, buffer);
-      return static_cast<long>(n);
-    });
+    *reader = std::make_unique<HalfReader>(std::move(data));
     return Status::Ok();
   }
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
@@ -484,6 +474,24 @@ class FaultyFileSystem : public ForwardingFileSystem {
     if (fail_copy) return Status::Error("No space left on device");
     return target()->Copy(from, to);
   }
+
+ private:
+  // Gives the first half of `data`, then fails.
+  class HalfReader : public ByteReader {
+   public:
+    explicit HalfReader(std::string data) : data_(std::move(data)) {}
+    Status Read(char* buffer, size_t size, size_t* count) override {
+      if (given_) return Status::Error("Input/output error");
+      given_ = true;
+      *count = std::min(size, data_.size() / 2);
+      std::copy_n(data_.data(), *count, buffer);
+      return Status::Ok();
+    }
+
+   private:
+    std::string data_;
+    bool given_ = false;
+  };
 };
 
 TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
