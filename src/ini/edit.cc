@@ -36,6 +36,7 @@ constexpr const char* kDeletingNewBackup = "Deleting new backupfile: ";
 constexpr const char* kBackupKept = "Backupfile kept: ";
 constexpr const char* kNotText = "Not a text file, not edited: ";
 constexpr const char* kBackupNameInUse = "Backupname in use, no backup made: ";
+constexpr const char* kBackupNameInUseNotEdited = "Backupname in use, not edited: ";
 constexpr const char* kUnchanged = "INI file unchanged: ";
 constexpr const char* kBackupExtension = ".bak";
 
@@ -102,17 +103,21 @@ bool LookAtOldText(const Logger& log, FileRewrite& rewrite, std::string_view* li
 // Makes the backup the options ask for. With /b it is the designed one, and
 // replaces an older backup. Without /b the rewrite, atomic as it is, needs
 // none: one is made only while the edit runs, and only when its name is
-// free, for whatever stands there is not the run's to delete. /n needs and
-// keeps it, as the file is rebuilt from the additions and its old content
-// lives on only there. Returns false, reported, when the edit is not to go
-// on.
+// free, for whatever stands there is not the run's to delete. /n keeps it,
+// as the file is rebuilt from the additions and its old content lives on
+// only there; an existing file is not rebuilt when it cannot keep it.
+// Returns false, reported, when the edit is not to go on.
 bool BackUp(const RunOptions& options, const Logger& log, FileRewrite& rewrite, const std::string& backup,
             BackupOutcome* outcome) {
   BackupPlan plan;
   plan.name = backup;
-  plan.policy = options.Backup || options.CreateIni ? BackupPolicy::kReplacing : BackupPolicy::kIfNameFree;
+  plan.policy = options.Backup ? BackupPolicy::kReplacing : BackupPolicy::kIfNameFree;
   plan.keep = options.Backup || options.CreateIni;
   if (!rewrite.MakeBackup(plan, outcome)) return false;
+  if (options.CreateIni && rewrite.target_exists() && *outcome != BackupOutcome::kMade) {
+    log.Msg(1, kBackupNameInUseNotEdited, backup);
+    return false;
+  }
   if (*outcome == BackupOutcome::kNameInUse) log.Msg(5, kBackupNameInUse, backup);
   return true;
 }

@@ -26,7 +26,8 @@ IniEditResult RunIniEdit(const RunOptions& options, const Logger& log, const std
 
 // Rewrites `ini` through a FileRewrite (src/base/file_rewrite.h): makes
 // its backup (a hard link, else a copy; kept with Backup, and with
-// CreateIni, whose old content stays only there), writes the new content through IniPass
+// CreateIni, which rebuilds an existing file only when its old content
+// stays under the backup name), writes the new content through IniPass
 // with `commands` and the search `SearchFor` picks for the verbosity, and
 // puts it in place of `ini`, so `ini` holds either its complete old or its
 // complete new content at every moment; new content that equals the old is

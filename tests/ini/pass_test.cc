@@ -371,6 +371,49 @@ TEST_F(RewriteTest, WithNThePresentContentIsNotReadButKeptInTheBackup) {
   }
 }
 
+// /n rebuilds the file from the additions: the backup name is where the old
+// content lives on, and a second /n must not put the rebuilt file there.
+TEST_F(RewriteTest, NTwiceNeverDestroysTheOnlyCopy) {
+  dir_.Write("WIN.INI", old_ini_);
+  RunOptions options = Verbosity(1);
+  options.CreateIni = true;
+  EXPECT_EQ(Run("+[boot]shell=x.exe", options), IniEditResult::kEdited);
+  const std::string rebuilt = Crlf("[boot]\nshell=x.exe\n");
+  EXPECT_EQ(dir_.Read("WIN.INI"), rebuilt);
+  EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
+
+  struct stat ini_before, bak_before;
+  ASSERT_EQ(::stat(Ini().c_str(), &ini_before), 0);
+  ASSERT_EQ(::stat(Bak().c_str(), &bak_before), 0);
+  EXPECT_EQ(Run("+[boot]shell=y.exe", options), IniEditResult::kFailed);
+  EXPECT_EQ(Messages(), "Backupname in use, not edited: " + Bak() + "\n");
+  EXPECT_EQ(dir_.Read("WIN.INI"), rebuilt);
+  EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
+  struct stat ini_after, bak_after;
+  ASSERT_EQ(::stat(Ini().c_str(), &ini_after), 0);
+  ASSERT_EQ(::stat(Bak().c_str(), &bak_after), 0);
+  EXPECT_EQ(ini_after.st_ino, ini_before.st_ino);
+  EXPECT_EQ(bak_after.st_ino, bak_before.st_ino);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
+
+  // /b asks for the backup to be replaced, as always.
+  options.Backup = true;
+  EXPECT_EQ(Run("+[boot]shell=y.exe", options), IniEditResult::kEdited);
+  EXPECT_EQ(dir_.Read("WIN.INI"), Crlf("[boot]\nshell=y.exe\n"));
+  EXPECT_EQ(dir_.Read("WIN.bak"), rebuilt);
+
+  // A file that is its own backup name can keep no old content.
+  for (int backup : {0, 1}) {
+    SCOPED_TRACE(backup);
+    options.Backup = backup;
+    dir_.Write("WIN.bak", old_ini_);
+    platform_.console.err.clear();
+    EXPECT_EQ(RunIniEdit(options, LogAt(options.Verbose), Bak(), dir_.File("SETUP.CMD")), IniEditResult::kFailed);
+    EXPECT_EQ(Messages(), "Backupname in use, not edited: " + Bak() + "\n");
+    EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
+  }
+}
+
 TEST_F(RewriteTest, AFileNamedLikeItsBackupIsEditedWithoutBackup) {
   dir_.Write("WIN.bak", old_ini_);
   dir_.Write("SETUP.CMD", cmd_);

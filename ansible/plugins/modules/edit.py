@@ -63,8 +63,10 @@ options:
   create:
     description:
       - Create the INI file from the commands that add keys (C(/n)); an
-        existing file is not read. Without it a missing INI file fails the
-        task.
+        existing file is not read, and its old content is kept under the
+        backup name. When that name is taken and I(backup) is not set, the
+        file is not edited and the task fails. Without it a missing INI file
+        fails the task.
     type: bool
     default: false
   verbosity:
