@@ -46,6 +46,7 @@ constexpr char kCantCreateOutHead[] = "Can't create outfile <";
 constexpr char kWriteFailed[] = "Write file failed: ";
 constexpr char kNotTextHead[] = "GRI file is not a text file <";
 constexpr char kNotGroupHead[] = "Not a group file, not replaced <";
+constexpr char kGrpIsGriHead[] = "GRP file is the GRI file <";
 constexpr char kUnchanged[] = "GRP file unchanged: ";
 constexpr char kProblem[] = "Problem: ";
 
@@ -57,6 +58,22 @@ constexpr int kWideWindowWidth = 640;
 constexpr int kIconRowHeight = 93;
 
 enum class Section { kNone, kHeader, kItem };
+
+// Calls `piece` with each piece of a GRI line as the compiler reads it: at
+// most kGriPieceSize bytes, cut at a zero byte.
+template <typename Piece>
+void ForEachGriPiece(std::string_view line, Piece piece) {
+  std::string_view rest = line;
+  do {
+    std::string_view part = rest.substr(0, kGriPieceSize);
+    rest.remove_prefix(part.size());
+    piece(part.substr(0, part.find('\0')));
+  } while (!rest.empty());
+}
+
+bool IsGriHeaderPiece(std::string_view piece) {
+  return !piece.empty() && piece[0] == '[' && EqualUpper(piece, kGriHeaderSection);
+}
 
 // The reading state of one GRI text.
 class GriReader {
@@ -70,7 +87,7 @@ class GriReader {
     if (piece[0] == '[') {
       // Only the first [Group Info] is the header: the decompiler writes it
       // first, and a later one is the section of an item of that name.
-      if (!header_seen_ && EqualUpper(piece, kGriHeaderSection)) {
+      if (!header_seen_ && IsGriHeaderPiece(piece)) {
         header_seen_ = true;
         section_ = Section::kHeader;
       } else {
@@ -280,18 +297,18 @@ GriReadStatus ReadGriLines(const std::vector<std::string>& lines, bool swap_head
   try {
     GriReader reader(swap_header, group, messages);
     for (const std::string& line : lines) {
-      std::string_view rest = line;
-      do {
-        std::string_view piece = rest.substr(0, kGriPieceSize);
-        rest.remove_prefix(piece.size());
-        piece = piece.substr(0, piece.find('\0'));
-        reader.Piece(piece, &creating_item);
-      } while (!rest.empty());
+      ForEachGriPiece(line, [&](std::string_view piece) { reader.Piece(piece, &creating_item); });
     }
   } catch (const std::bad_alloc&) {
     return creating_item ? GriReadStatus::kNoMemoryForItem : GriReadStatus::kNoMemoryForValue;
   }
   return GriReadStatus::kOk;
+}
+
+bool HoldsGriHeader(std::string_view line) {
+  bool header = false;
+  ForEachGriPiece(line, [&](std::string_view piece) { header = header || IsGriHeaderPiece(piece); });
+  return header;
 }
 
 uint16_t GriNumber(const std::string& text) {
@@ -406,6 +423,11 @@ bool CompileGri(const RunOptions& options, const Logger& log, const std::string&
   log.Msg(5, kLogGrpName, grp);
   log.Msg(5, kLogGriName, gri);
   Console& console = *Sys().console;
+  // The text would be read from the group file it then replaces.
+  if (Sys().fs->SameFile(grp, gri)) {
+    console.Out(kGrpIsGriHead + grp + kNameTail);
+    return false;
+  }
   GriGroup group;
   if (!ReadGriFile(options, console, gri, &group)) return false;
 

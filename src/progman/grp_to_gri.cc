@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/text_lines.h"
 #include "src/base/file_rewrite.h"
 #include "src/base/log.h"
+#include "src/progman/gri_to_grp.h"
 
 namespace prask {
 namespace {
@@ -38,6 +40,8 @@ constexpr char kHeaderReadError[] = "Inputfile error reading GRP Header\n";
 constexpr char kInvalidGrpFile[] = "Invalid GRP file\n";
 constexpr char kCantReadItem[] = "Can't read PRG Item Nr. ";
 constexpr char kWriteFailed[] = "Write file failed: ";
+constexpr char kGriIsGrpHead[] = "GRI file is the GRP file <";
+constexpr char kNotGriHead[] = "Not a GRI file, not replaced <";
 constexpr char kProblem[] = "Problem: ";
 
 // The tags of the list that starts at `group_size`, kept per slot for slots
@@ -107,6 +111,35 @@ class GriRewriteMessages : public RewriteObserver {
  private:
   Logger log_;
 };
+
+// True unless `file` holds something a GRI text must not replace: bytes
+// that are no GRI text, as the compiler reads one (a NUL byte, the start of
+// a group file, no [Group Info] header line). An empty file, and one that
+// cannot be read, may be replaced.
+bool MayReplaceWithGri(ByteReader& file) {
+  std::string start;  // the first bytes, for the group file's identifier
+  size_t total = 0;
+  std::unique_ptr<LineReader> lines = MakeLineReader([&](char* buffer, size_t size, Status* error) -> long {
+    size_t count = 0;
+    Status read = file.Read(buffer, size, &count);
+    if (!read.ok) {
+      *error = read;
+      return -1;
+    }
+    start.append(buffer, std::min(count, kGrpIdentifierSize - std::min(start.size(), kGrpIdentifierSize)));
+    total += count;
+    return static_cast<long>(count);
+  });
+  bool header = false;
+  bool text = true;
+  std::string_view line;
+  while (lines->ReadLineView(&line)) {
+    if (line.find('\0') != std::string_view::npos) text = false;
+    header = header || HoldsGriHeader(line);
+  }
+  if (!lines->status().ok || total == 0) return true;
+  return text && header && !HasGrpIdentifier(start);
+}
 
 }  // namespace
 
@@ -217,7 +250,7 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
   Console& console = *Sys().console;
   FileSystem& fs = *Sys().fs;
 
-  // The group file is read before the GRI file is created, so that naming
+  // The group file is read before the GRI file is looked at, so that naming
   // the same file twice cannot empty the group file before it is read; the
   // failures are still reported in the order output first, input second.
   std::string data;
@@ -226,8 +259,9 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
   // The text is written beside the GRI file and put in its place in one
   // step, so a run stopped at any moment leaves the old or the whole new
   // text. The output is begun first, so its failure is reported first; but
-  // when the input cannot be read, or is no group file, the new text is
-  // discarded and the GRI file keeps what it held.
+  // when the input cannot be read, is no group file, or the GRI file is not
+  // to be replaced, the new text is discarded and the GRI file keeps what
+  // it held.
   GriRewriteMessages messages(log);
   FileRewrite rewrite(fs, gri, &messages);
   if (fs.IsDirectory(gri)) {
@@ -250,6 +284,18 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
     case GrpReadResult::kOk:
       break;
   }
+  if (fs.SameFile(grp, gri)) {
+    console.Out(kGriIsGrpHead + gri + kNameTail);
+    return false;
+  }
+  std::unique_ptr<ByteReader> old_gri;
+  if (!options.Overwrite && rewrite.target_exists() && rewrite.ReadTarget(&old_gri).ok &&
+      !MayReplaceWithGri(*old_gri)) {
+    console.Out(kNotGriHead + gri + kNameTail);
+    return false;
+  }
+  old_gri.reset();
+
   bool ok = group.UnreadableSlots.empty();
   for (int slot : group.UnreadableSlots) {
     console.Out(kCantReadItem + std::to_string(slot) + "\n");

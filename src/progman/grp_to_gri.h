@@ -71,7 +71,10 @@ std::vector<std::string> FormatGriUndated(const GrpGroup& group, std::string_vie
 // whole new content at every moment. Failures are reported as the
 // converter's texts on standard output; returns false when any failure was
 // reported. `gri` is left as it was (no file is created) when the GRP file
-// cannot be read, or its header is short or not a group file's.
+// cannot be read, or its header is short or not a group file's, when `gri`
+// names the GRP file itself (also through a link or another name), and,
+// unless Overwrite, when `gri` holds something other than a GRI text (a NUL
+// byte, the start of a group file, no [Group Info] header line).
 bool DecompileGrp(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& gri);
 
 }  // namespace prask

@@ -28,6 +28,7 @@ struct Row {
   std::string err;
   std::string out;
   Files changed;        // files the run creates or rewrites, with their new bytes
+  Files links = {};     // symbolic links made before the run: name, target
   bool as_root = true;  // false: the row shows nothing when run as root
 };
 
@@ -292,6 +293,57 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
        "Backupname in use, not edited: WIN.bak\n",
        "",
        {}},
+      {"decompile into the group file itself",
+       {{"G.GRP", group}},
+       {"/!", "/v1", "/d", "G.GRP", "G.GRP"},
+       kExitNotDone,
+       "",
+       "GRI file is the GRP file <G.GRP>\n",
+       {}},
+      {"decompile into a link to the group file, with /o",
+       {{"G.GRP", group}},
+       {"/!", "/v1", "/o", "/d", "G.GRP", "G.GRI"},
+       kExitNotDone,
+       "",
+       "GRI file is the GRP file <G.GRI>\n",
+       {},
+       {{"G.GRI", "G.GRP"}}},
+      {"decompile of a file that is no group, named twice",
+       {{"BAD.GRP", GroupNamedWrongly()}},
+       {"/!", "/v1", "/d", "BAD.GRP", "BAD.GRP"},
+       kExitNotDone,
+       "",
+       "Invalid GRP file\n",
+       {}},
+      {"decompile over a file that is no GRI text",
+       {{"G.GRP", group}, {"NOTES.TXT", "my notes\n"}},
+       {"/!", "/v1", "/d", "G.GRP", "NOTES.TXT"},
+       kExitNotDone,
+       "",
+       "Not a GRI file, not replaced <NOTES.TXT>\n",
+       {}},
+      {"decompile over another group file",
+       {{"G.GRP", group}, {"OLD.GRP", SampleGroup(2)}},
+       {"/!", "/v1", "/d", "G.GRP", "OLD.GRP"},
+       kExitNotDone,
+       "",
+       "Not a GRI file, not replaced <OLD.GRP>\n",
+       {}},
+      {"compile a group file into itself",
+       {{"G.GRP", group}},
+       {"/!", "/v1", "/c", "G.GRP", "G.GRP"},
+       kExitNotDone,
+       "",
+       "GRP file is the GRI file <G.GRP>\n",
+       {}},
+      {"compile through a link to the group file",
+       {{"G.GRP", group}},
+       {"/!", "/v1", "/o", "/c", "G.GRP", "G.GRI"},
+       kExitNotDone,
+       "",
+       "GRP file is the GRI file <G.GRP>\n",
+       {},
+       {{"G.GRI", "G.GRP"}}},
       {"a binary file as INI file",
        {{"BIN.INI", Executable()}, {"SETUP.CMD", kAddK1}},
        {"/!", "/v1", "/b", "BIN.INI", "SETUP.CMD"},
@@ -337,6 +389,7 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
        "Rename file failed: ro/WIN.bak\nProblem: Permission denied\n",
        "",
        {},
+       {},
        false},
       {"internal error",
        {{"WIN.INI", "[a]\r\n=x\r\n"}, {"SETUP.CMD", "@[a]\n"}},
@@ -358,6 +411,7 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
         dir.Write(name, bytes);
       }
     }
+    for (const auto& [name, target] : row.links) ASSERT_EQ(::symlink(target.c_str(), dir.File(name).c_str()), 0);
     if (!row.as_root) {
       ASSERT_EQ(::chmod(dir.File("ro").c_str(), 0555), 0);
     }
