@@ -23,6 +23,7 @@ constexpr const char* kIniScan = "INI-Scan  : ";
 constexpr const char* kCmdScan = "CMD-Scan  : ";
 constexpr const char* kNoCommands = "No commands found to excecute";
 constexpr const char* kBackupNameTrace = "Backupname is: ";
+constexpr const char* kIniNotFound = "INI file not found: ";
 constexpr const char* kDeletingBackup = "Deleting Backupfile: ";
 constexpr const char* kRemoveFailed = "Removefile failed: ";
 constexpr const char* kRenameTo = "Rename to :";
@@ -154,6 +155,7 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
   // through, so neither edit is lost.
   FileRewrite rewrite(*Sys().fs, ini, &messages);
   if (!rewrite.target_exists() && !options.CreateIni) {
+    log.Msg(1, kIniNotFound, ini);
     ReportFailure(log, kRenameFailed, backup, Status::FromErrno(ENOENT));
     return false;
   }

@@ -238,8 +238,10 @@ def check_broken(fleet):
     counts = recap(out)
     check(counts.get(BROKEN, {}).get('failed') == 1, 'broken: %s fails: %s' % (BROKEN, counts.get(BROKEN)))
     failure = host_failure(out, BROKEN) or {}
+    ini = os.path.join(fleet.folder(BROKEN), 'WIN.INI')
     backup = os.path.join(fleet.folder(BROKEN), 'WIN.bak')
-    check(failure.get('msg') == 'Rename file failed: %s\nProblem: No such file or directory' % backup,
+    check(failure.get('msg') == 'INI file not found: %s\nRename file failed: %s\nProblem: No such file or directory'
+          % (ini, backup),
           "broken: %s fails with prask's messages: %s" % (BROKEN, failure))
     check(failure.get('rc') == 3, 'broken: prask ended with status 3: %s' % failure.get('rc'))
     check(not os.path.exists(os.path.join(fleet.folder(BROKEN), 'WIN.INI')),

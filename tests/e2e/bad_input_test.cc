@@ -115,7 +115,7 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
        {{"SETUP.CMD", kAddK1}, {"WIN.bak", "an older backup"}},
        {"/!", "/v1", "WIN.INI", "SETUP.CMD"},
        kExitNotDone,
-       "Rename file failed: WIN.bak\nProblem: No such file or directory\n",
+       "INI file not found: WIN.INI\nRename file failed: WIN.bak\nProblem: No such file or directory\n",
        "",
        {}},
       {"INI file missing, with /n",
@@ -227,7 +227,8 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
        {{"SETUP.CMD", kAddK1}},
        {"/!", "/vx", "WIN.INI", "SETUP.CMD"},
        kExitNotDone,
-       "Invalid Verbosemode </vx> found\nRename file failed: WIN.bak\nProblem: No such file or directory\n",
+       "Invalid Verbosemode </vx> found\nINI file not found: WIN.INI\nRename file failed: WIN.bak\n"
+       "Problem: No such file or directory\n",
        "",
        {}},
       {"a third file name",

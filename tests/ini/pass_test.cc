@@ -328,8 +328,9 @@ TEST_F(RewriteTest, AMissingIniFileWithoutNTouchesNothing) {
   EXPECT_EQ(Run(cmd_, Verbosity(9)), IniEditResult::kFailed);
   EXPECT_FALSE(dir_.Exists("WIN.INI"));
   EXPECT_EQ(dir_.Read("WIN.bak"), "an older backup");
-  EXPECT_EQ(From(Messages(), "Backupname is: "),
-            "Backupname is: " + Bak() + "\nRename file failed: " + Bak() + "\nProblem: No such file or directory\n");
+  EXPECT_EQ(From(Messages(), "Backupname is: "), "Backupname is: " + Bak() + "\nINI file not found: " + Ini() +
+                                                     "\nRename file failed: " + Bak() +
+                                                     "\nProblem: No such file or directory\n");
 }
 
 TEST_F(RewriteTest, AMissingIniFileWithNIsMadeFromTheAdditions) {
@@ -692,7 +693,8 @@ TEST_F(PassTest, EditIniRunsTheWholeEditInAScratchFolder) {
   EXPECT_EQ(edited.messages.rfind("INI-Scan  : TEST.INI\nCMD-Scan  : TEST.CMD\n", 0), 0u) << edited.messages;
   EditOutcome missing = EditMissingIni("+[a]k=2\n", Verbosity(1));
   EXPECT_FALSE(missing.ini_exists);
-  EXPECT_EQ(missing.messages, "Rename file failed: TEST.bak\nProblem: No such file or directory\n");
+  EXPECT_EQ(missing.messages,
+            "INI file not found: TEST.INI\nRename file failed: TEST.bak\nProblem: No such file or directory\n");
 }
 
 }  // namespace
