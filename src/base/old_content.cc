@@ -54,8 +54,7 @@ void OldContent::Close() {
   lines_.reset();
   shared_.reset();
   own_.reset();
-  held_.clear();
-  held_.shrink_to_fit();
+  held_.Clear();
   maker_reads_ = false;
 }
 
@@ -70,11 +69,9 @@ bool OldContent::OpenShared() {
 
 bool OldContent::Fill() {
   if (!OpenShared() || at_end_) return false;
-  const size_t before = held_.size();
-  held_.resize(before + kBlockSize);
   size_t count = 0;
-  Status read = shared_->Read(&held_[before], kBlockSize, &count);
-  held_.resize(before + (read.ok ? count : 0));
+  Status read = shared_->Read(held_.Room(kBlockSize), kBlockSize, &count);
+  if (read.ok) held_.Added(count);
   if (!read.ok) status_ = read;
   if (!read.ok || count == 0) {
     at_end_ = true;
@@ -137,9 +134,35 @@ void OldContent::Trim() {
   if (comparing_from_held()) needed_from = std::min(needed_from, compare_at_);
   // Bytes are dropped a block at a time, so that the rest moves seldom.
   if (needed_from - held_from_ >= kBlockSize || needed_from == held_end()) {
-    held_.erase(0, static_cast<size_t>(needed_from - held_from_));
+    held_.DropFront(static_cast<size_t>(needed_from - held_from_));
     held_from_ = needed_from;
   }
+}
+
+char* OldContent::Held::Room(size_t size) {
+  if (end_ + size > capacity_ && begin_ > 0) {
+    std::memmove(bytes_.get(), bytes_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ + size > capacity_) {
+    const size_t capacity = std::max(2 * capacity_, end_ + size);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    if (end_ > 0) std::memcpy(bigger.get(), bytes_.get(), end_);
+    bytes_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  return bytes_.get() + end_;
+}
+
+void OldContent::Held::DropFront(size_t count) {
+  begin_ += count;
+  if (begin_ == end_) begin_ = end_ = 0;
+}
+
+void OldContent::Held::Clear() {
+  bytes_.reset();
+  capacity_ = begin_ = end_ = 0;
 }
 
 }  // namespace prask

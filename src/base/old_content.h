@@ -68,6 +68,26 @@ class OldContent {
   // comparison that got too far from the maker on by itself.
   void Trim();
 
+  // Bytes dropped at the front, read into room that is not set to zero
+  // first.
+  class Held {
+   public:
+    const char* data() const { return bytes_.get() + begin_; }
+    size_t size() const { return end_ - begin_; }
+    // Room for `size` more bytes at the end, to be kept with Added; the
+    // bytes held stay.
+    char* Room(size_t size);
+    void Added(size_t count) { end_ += count; }
+    void DropFront(size_t count);
+    void Clear();
+
+   private:
+    std::unique_ptr<char[]> bytes_;
+    size_t capacity_ = 0;
+    size_t begin_ = 0;
+    size_t end_ = 0;
+  };
+
   uint64_t held_end() const { return held_from_ + held_.size(); }
   bool comparing_from_held() const { return same_ && !on_own_; }
 
@@ -76,8 +96,8 @@ class OldContent {
   bool opened_ = false;
   bool at_end_ = false;
   Status status_;  // of opening and reading the shared reading; a failure sticks
-  std::string held_;
-  uint64_t held_from_ = 0;  // the offset in the old content of held_[0]
+  Held held_;
+  uint64_t held_from_ = 0;  // the offset in the old content of held_.data()[0]
 
   std::unique_ptr<LineReader> lines_;
   bool maker_reads_ = false;
