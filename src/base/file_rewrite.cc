@@ -139,7 +139,6 @@ bool FileRewrite::Commit(bool* unchanged) {
       return false;
     }
   }
-  committed_ = true;
   DropBackup();
   if (unchanged != nullptr) *unchanged = same;
   return true;
@@ -150,7 +149,6 @@ bool FileRewrite::ReplaceWith(std::string_view content, bool* unchanged) {
     old->Compare(content);
     if (old->Same()) {
       old->Close();
-      committed_ = true;
       DropBackup();
       if (unchanged != nullptr) *unchanged = true;
       return true;

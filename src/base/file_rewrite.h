@@ -128,7 +128,7 @@ class FileRewrite {
   // as it is (its inode, times and links), and *unchanged is set. Then a
   // backup not to be kept goes (kRemoveBackup). Returns false when the new
   // content could not be put in place (kCommit); the target is then as it
-  // was.
+  // was. Call it once, after Begin.
   bool Commit(bool* unchanged = nullptr);
 
   // The new content in one piece: when the target holds these bytes
@@ -151,7 +151,7 @@ class FileRewrite {
   const std::string target_;
   RewriteObserver* observer_;
   RewriteObserver quiet_;           // when the caller gives none
-  std::unique_ptr<FileLock> lock_;  // first, so that it goes last
+  std::unique_ptr<FileLock> lock_;  // before what it guards, so that it goes after it
   bool target_exists_ = false;
   std::string old_name_;
   std::string backup_;  // the backup made, "" for none
@@ -159,7 +159,6 @@ class FileRewrite {
   std::unique_ptr<OldContent> old_;
   std::unique_ptr<Replacement> replacement_;
   std::unique_ptr<ComparedOutput> out_;
-  bool committed_ = false;
 };
 
 }  // namespace prask
