@@ -132,11 +132,8 @@ void OldContent::Trim() {
   uint64_t needed_from = held_end();
   if (maker_reads_) needed_from = std::min(needed_from, maker_at_);
   if (comparing_from_held()) needed_from = std::min(needed_from, compare_at_);
-  // Bytes are dropped a block at a time, so that the rest moves seldom.
-  if (needed_from - held_from_ >= kBlockSize || needed_from == held_end()) {
-    held_.DropFront(static_cast<size_t>(needed_from - held_from_));
-    held_from_ = needed_from;
-  }
+  held_.DropFront(static_cast<size_t>(needed_from - held_from_));
+  held_from_ = needed_from;
 }
 
 char* OldContent::Held::Room(size_t size) {
