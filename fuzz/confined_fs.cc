@@ -72,6 +72,11 @@ bool ConfinedFileSystem::IsOnlyNameOf(const std::string& name, const std::string
          inner_.IsOnlyNameOf(real_name, real_path);
 }
 
+bool ConfinedFileSystem::SameFile(const std::string& a, const std::string& b) {
+  std::string real_a, real_b;
+  return Confine(a, false, &real_a) && Confine(b, false, &real_b) && inner_.SameFile(real_a, real_b);
+}
+
 Status ConfinedFileSystem::ListDirectory(const std::string& dir, std::vector<std::string>* names) {
   std::string real;
   if (!Confine(dir, true, &real)) return Refused();

@@ -30,6 +30,7 @@ class ConfinedFileSystem : public FileSystem {
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   bool IsOnlyNameOf(const std::string& name, const std::string& path) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
   Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override;
   Status Remove(const std::string& path) override;
   Status Rename(const std::string& from, const std::string& to) override;

@@ -87,7 +87,10 @@ std::optional<std::string> Compile(const prask::fuzz::FuzzRun& run, const prask:
   return run.Read(kGrp);
 }
 
-std::string Decompile(const prask::fuzz::FuzzRun& run, const prask::RunOptions& options) {
+std::string Decompile(const prask::fuzz::FuzzRun& run, prask::RunOptions options) {
+  // The text the group came from is replaced, whatever the input made of it
+  // (a text the compiler takes need not be one the decompiler would replace).
+  options.Overwrite = true;
   if (!prask::DecompileGrp(options, prask::Logger(run.sink(), options.Verbose), kGrp, kGri))
     Fail("the decompiler refused a group file the compiler wrote");
   std::optional<std::string> text = run.Read(kGri);

@@ -40,6 +40,7 @@ class ForwardingTo : public Interface {
   bool IsOnlyNameOf(const std::string& name, const std::string& path) override {
     return target_->IsOnlyNameOf(name, path);
   }
+  bool SameFile(const std::string& a, const std::string& b) override { return target_->SameFile(a, b); }
   Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
     return target_->ListDirectory(dir, names);
   }

@@ -1,13 +1,13 @@
 #include "platform/overlay_fs.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <utility>
 
 #include "platform/forwarding_fs.h"
+#include "platform/temp_names.h"
 #include "platform/text_lines.h"
 
 namespace prask {
@@ -197,6 +197,12 @@ class OverlayFileSystem : public PreviewFileSystem {
     return base_.IsOnlyNameOf(name, path);
   }
 
+  bool SameFile(const std::string& a, const std::string& b) override {
+    // A name the run wrote holds a file of its own.
+    if (Find(a) != nullptr || Find(b) != nullptr) return Key(a) == Key(b) && Exists(a);
+    return base_.SameFile(a, b);
+  }
+
   Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
     Status listed = base_.ListDirectory(dir, names);
     if (!listed.ok) return listed;
@@ -245,19 +251,20 @@ class OverlayFileSystem : public PreviewFileSystem {
 
   Status CreateTempFile(const std::string& dir, std::string* name) override {
     if (!dir.empty() && !IsDirectory(dir)) {
-      *name = "PRASK";
+      *name = kTempFilePrefix;
       return Status::FromErrno(ENOENT);
     }
-    for (;;) {
-      char bare[32];
-      std::snprintf(bare, sizeof bare, "PRASK%08u", next_temp_++);
-      const std::string full = JoinName(dir, bare);
-      if (Exists(full)) continue;
-      *name = bare;
+    return CreateUnderNewName([&](const std::string& digits, bool* taken) {
+      *name = kTempFilePrefix + digits;
+      const std::string full = JoinName(dir, *name);
+      if (NameTaken(full)) {
+        *taken = true;
+        return Status::FromErrno(EEXIST);
+      }
       written_.Note(Key(full), full, false);
       entries_[Key(full)].data = std::make_shared<const std::string>();
       return Status::Ok();
-    }
+    });
   }
 
   Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
@@ -353,7 +360,6 @@ class OverlayFileSystem : public PreviewFileSystem {
   FileSystem& base_;
   std::map<std::string, Entry> entries_;
   WrittenFiles written_;
-  unsigned next_temp_ = 0;
 };
 
 class RecordingFileSystem : public ForwardingTo<PreviewFileSystem> {

@@ -106,6 +106,7 @@ class MissingFileSystem : public FileSystem {
   bool Exists(const std::string&) override { NotInstalled(kPart); }
   bool IsDirectory(const std::string&) override { NotInstalled(kPart); }
   bool IsOnlyNameOf(const std::string&, const std::string&) override { NotInstalled(kPart); }
+  bool SameFile(const std::string&, const std::string&) override { NotInstalled(kPart); }
   Status ListDirectory(const std::string&, std::vector<std::string>*) override { NotInstalled(kPart); }
   Status Remove(const std::string&) override { NotInstalled(kPart); }
   Status Rename(const std::string&, const std::string&) override { NotInstalled(kPart); }

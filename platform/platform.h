@@ -83,12 +83,15 @@ Status WriteLine(OutputFile& out, std::string_view text);
 
 // The new content of an existing (or new) file, written to a temporary file
 // in the target's directory, named after the target: `.NAME.prask-` and
-// digits for a target NAME (see FileSystem::RemoveLeftovers). Commit flushes it to disk, gives it the target's
-// permission bits (and its owner and group, as far as the process may give
-// them) and renames it over the target, so that the target holds
-// either its complete old or its complete new content at every moment. When
-// the target is a symbolic link, the file it points to is replaced and the
-// link stays. Destroying an uncommitted replacement removes the temporary file.
+// digits for a target NAME (platform/temp_names.h; see also
+// FileSystem::RemoveLeftovers). Commit flushes it to disk, gives it what the
+// target has (its permission bits, and its owner and group as far as the
+// process may give them) and renames it over the target, so that the target
+// holds either its complete old or its complete new content at every
+// moment. When the target is a symbolic link, the file it points to is
+// replaced and the link stays. Destroying an uncommitted replacement removes
+// the temporary file. The engine replaces files through a FileRewrite
+// (src/base/file_rewrite.h), which holds the lock and the backup around it.
 class Replacement {
  public:
   virtual ~Replacement() = default;
@@ -131,6 +134,10 @@ class FileSystem {
   // leads to (through symbolic links, say), so that removing `name` would
   // remove that file. False when either does not exist.
   virtual bool IsOnlyNameOf(const std::string& name, const std::string& path) = 0;
+  // True when the names `a` and `b` lead to one and the same file (through
+  // symbolic links, or as two hard links of it). False when either does not
+  // exist.
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // The names in directory `dir` ("" is the current directory), without . and ..
   virtual Status ListDirectory(const std::string& dir, std::vector<std::string>* names) = 0;
   virtual Status Remove(const std::string& path) = 0;
@@ -141,7 +148,8 @@ class FileSystem {
   // Copies the bytes and the permission bits of `from` to the new file `to`.
   virtual Status Copy(const std::string& from, const std::string& to) = 0;
   // Creates a new, empty file in `dir` ("" is the current directory) under a
-  // name that no other process can take between choosing and opening it.
+  // name that no other process can take between choosing and opening it:
+  // `PRASK` and digits (platform/temp_names.h).
   // Stores the bare name (without directory) in *name; on failure *name is
   // the name that was tried.
   virtual Status CreateTempFile(const std::string& dir, std::string* name) = 0;

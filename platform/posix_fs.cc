@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/posix.h"
 #include "platform/posix_sync.h"
+#include "platform/temp_names.h"
 #include "platform/text_lines.h"
 
 namespace prask {
@@ -151,21 +152,10 @@ std::string DirectoryOf(const std::string& path) {
 }
 
 // The temporary file of a replacement of `target` is `.NAME.prask-` and
-// digits beside it, so that a leftover tells which file it was meant for.
-constexpr char kReplacementInfix[] = ".prask-";
-
+// digits beside it (platform/temp_names.h).
 std::string ReplacementPrefix(const std::string& target) {
   std::string dir = DirectoryOf(target);
   return dir + "." + target.substr(dir.size()) + kReplacementInfix;
-}
-
-// True when `name` is `prefix` followed by one digit or more and nothing else.
-bool IsPrefixAndDigits(const std::string& name, const std::string& prefix) {
-  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
-  for (size_t i = prefix.size(); i < name.size(); ++i) {
-    if (name[i] < '0' || name[i] > '9') return false;
-  }
-  return true;
 }
 
 class FdByteReader : public ByteReader {
@@ -187,22 +177,42 @@ class FdByteReader : public ByteReader {
   int fd_;
 };
 
-// Opens a new file exclusively under `prefix` followed by a unique suffix.
+// Opens a new file exclusively under `prefix` followed by new digits.
 Status CreateExclusive(const std::string& prefix, unsigned mode, std::string* name, int* fd_out) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, "%05u%03u", static_cast<unsigned>(::getpid()) % 100000u, (counter++) % 1000u);
-    std::string candidate = prefix + suffix;
-    *name = candidate;
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      *fd_out = fd;
-      return Status::Ok();
+  return CreateUnderNewName([&](const std::string& digits, bool* taken) {
+    *name = prefix + digits;
+    int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) {
+      *taken = errno == EEXIST;
+      return Status::FromErrno(errno);
     }
-    if (errno != EEXIST) return Status::FromErrno(errno);
+    *fd_out = fd;
+    return Status::Ok();
+  });
+}
+
+// Gives the new file `fd` what the file `target` it replaces has: its
+// permission bits, and its owner and group as far as this process may give
+// them (a file that root rewrites for a user must stay the user's). A new
+// target gets the mode a new file gets. Everything a replacement keeps of
+// the file it replaces is given here.
+Status KeepOwnerAndMode(int fd, const std::string& target) {
+  struct stat st;
+  mode_t mode;
+  if (::stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    // Before the mode, as a change of owner clears set-id bits.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+      int ignored = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+      (void)ignored;
+    }
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
   }
-  return Status::FromErrno(EEXIST);
+  if (::fchmod(fd, mode) != 0) return Status::FromErrno(errno);
+  return Status::Ok();
 }
 
 class PosixReplacement : public Replacement {
@@ -222,25 +232,7 @@ class PosixReplacement : public Replacement {
 
   Status Commit() override {
     Status status = out_.Sync();
-    if (status.ok) {
-      struct stat st;
-      mode_t mode;
-      if (::stat(target_.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-        // The owner and group stay too, as far as this process may give
-        // them: a file that root rewrites for a user must stay the user's.
-        // Before the mode, as a change of owner clears set-id bits.
-        if (::fchown(out_.fd(), st.st_uid, st.st_gid) != 0) {
-          int ignored = ::fchown(out_.fd(), static_cast<uid_t>(-1), st.st_gid);
-          (void)ignored;
-        }
-      } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-      }
-      if (::fchmod(out_.fd(), mode) != 0) status = Status::FromErrno(errno);
-    }
+    if (status.ok) status = KeepOwnerAndMode(out_.fd(), target_);
     Status closed = out_.Close();
     if (status.ok) status = closed;
     if (status.ok && ::rename(temp_.c_str(), target_.c_str()) != 0) status = Status::FromErrno(errno);
@@ -377,6 +369,12 @@ class PosixFileSystem : public FileSystem {
     return entry.st_dev == file.st_dev && entry.st_ino == file.st_ino && entry.st_nlink == 1;
   }
 
+  bool SameFile(const std::string& a, const std::string& b) override {
+    struct stat first, second;
+    if (::stat(a.c_str(), &first) != 0 || ::stat(b.c_str(), &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+
   Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
     names->clear();
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -439,14 +437,10 @@ class PosixFileSystem : public FileSystem {
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     std::string full;
     int fd = -1;
-    Status status = CreateExclusive(prefix + "PRASK", 0600, &full, &fd);
-    if (!status.ok) {
-      *name = full.empty() ? "PRASK" : full.substr(prefix.size());
-      return status;
-    }
-    ::close(fd);
+    Status status = CreateExclusive(prefix + kTempFilePrefix, 0600, &full, &fd);
     *name = full.substr(prefix.size());
-    return Status::Ok();
+    if (status.ok) ::close(fd);
+    return status;
   }
 
   Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {

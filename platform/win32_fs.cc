@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/temp_names.h"
 #include "platform/text_lines.h"
 #include "platform/win32.h"
 
@@ -185,11 +186,14 @@ bool KeyOfName(const std::wstring& path, DWORD flags, FileKey* key) {
   return h.valid() && KeyOf(h.get(), key);
 }
 
+// The letters of an ASCII text as a wide string.
+std::wstring WideAscii(std::string_view ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
 // The temporary file of a replacement of `target` is `.NAME.prask-` and
-// digits beside it, so that a leftover tells which file it was meant for.
+// digits beside it (platform/temp_names.h).
 std::wstring ReplacementPrefix(const std::wstring& target) {
   const std::wstring dir = DirectoryOf(target);
-  return dir + L"." + target.substr(dir.size()) + L".prask-";
+  return dir + L"." + target.substr(dir.size()) + WideAscii(kReplacementInfix);
 }
 
 class HandleByteReader : public ByteReader {
@@ -207,29 +211,42 @@ class HandleByteReader : public ByteReader {
   Handle h_;
 };
 
-// Opens a new file exclusively under `prefix` followed by a unique suffix.
+// Opens a new file exclusively under `prefix` followed by new digits.
 Status CreateExclusive(const std::wstring& prefix, DWORD access, DWORD share, std::wstring* name, HANDLE* out) {
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    wchar_t suffix[32];
-    std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L"%05u%03u",
-                  static_cast<unsigned>(::GetCurrentProcessId()) % 100000u, (counter++) % 1000u);
-    *name = prefix + suffix;
+  return CreateUnderNewName([&](const std::string& digits, bool* taken) {
+    *name = prefix + WideAscii(digits);
     HANDLE h = ::CreateFileW(name->c_str(), access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      *out = h;
-      return Status::Ok();
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD err = ::GetLastError();
+      *taken = err == ERROR_FILE_EXISTS || err == ERROR_ALREADY_EXISTS;
+      return Win32Error(err);
     }
-    const DWORD err = ::GetLastError();
-    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return Win32Error(err);
-  }
-  return Win32Error(ERROR_FILE_EXISTS);
+    *out = h;
+    return Status::Ok();
+  });
 }
 
 // The attributes a new file takes over from the one it replaces; read-only
 // is not among them: a read-only target refuses to be replaced.
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Gives the new file `h` what the file `target` it replaces has: its
+// hidden, system, archive and not-indexed attributes. A read-only target is
+// not replaced, as no Windows program replaces it (the system itself would
+// refuse the move, though not every file system or Wine does). Everything a
+// replacement keeps of the file it replaces is given here.
+Status KeepAttributes(HANDLE h, const std::wstring& target) {
+  const DWORD old_attributes = ::GetFileAttributesW(target.c_str());
+  if (old_attributes == INVALID_FILE_ATTRIBUTES) return Status::Ok();
+  if ((old_attributes & FILE_ATTRIBUTE_READONLY) != 0) return Win32Error(ERROR_ACCESS_DENIED);
+  if ((old_attributes & kKeptAttributes) != 0) {
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = old_attributes & kKeptAttributes;
+    ::SetFileInformationByHandle(h, FileBasicInfo, &basic, sizeof basic);
+  }
+  return Status::Ok();
+}
 
 class Win32Replacement : public Replacement {
  public:
@@ -247,18 +264,8 @@ class Win32Replacement : public Replacement {
   Status Commit() override {
     Status status = out_.Sync();
     if (!status.ok) return status;
-    const DWORD old_attributes = ::GetFileAttributesW(target_.c_str());
-    // A read-only file is not replaced, as no Windows program replaces it
-    // (the system itself would refuse the move, though not every file
-    // system or Wine does).
-    if (old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return Win32Error(ERROR_ACCESS_DENIED);
-    }
-    if (old_attributes != INVALID_FILE_ATTRIBUTES && (old_attributes & kKeptAttributes) != 0) {
-      FILE_BASIC_INFO basic = {};
-      basic.FileAttributes = old_attributes & kKeptAttributes;
-      ::SetFileInformationByHandle(out_.handle(), FileBasicInfo, &basic, sizeof basic);
-    }
+    status = KeepAttributes(out_.handle(), target_);
+    if (!status.ok) return status;
     if (!RenameOpenFile()) {
       // Where the rename of an open file is not known (before Windows 10,
       // other file systems, Wine), the file is closed and moved by name.
@@ -419,6 +426,11 @@ class Win32FileSystem : public FileSystem {
     return entry.SameFile(file) && entry.links == 1;
   }
 
+  bool SameFile(const std::string& a, const std::string& b) override {
+    FileKey first, second;
+    return KeyOfName(WideOf(a), 0, &first) && KeyOfName(WideOf(b), 0, &second) && first.SameFile(second);
+  }
+
   Status ListDirectory(const std::string& dir, std::vector<std::string>* names) override {
     names->clear();
     std::wstring pattern = WideOf(dir);
@@ -492,14 +504,10 @@ class Win32FileSystem : public FileSystem {
     if (!prefix.empty() && !IsSeparator(prefix.back()) && prefix.back() != L':') prefix += L'\\';
     std::wstring full;
     HANDLE h = INVALID_HANDLE_VALUE;
-    Status status = CreateExclusive(prefix + L"PRASK", GENERIC_WRITE, 0, &full, &h);
+    Status status = CreateExclusive(prefix + WideAscii(kTempFilePrefix), GENERIC_WRITE, 0, &full, &h);
     *name = Utf8Of(std::wstring_view(full).substr(prefix.size()));
-    if (!status.ok) {
-      if (name->empty()) *name = "PRASK";
-      return status;
-    }
-    ::CloseHandle(h);
-    return Status::Ok();
+    if (status.ok) ::CloseHandle(h);
+    return status;
   }
 
   Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {

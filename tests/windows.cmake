@@ -12,7 +12,8 @@ add_library(GTest::gtest_main ALIAS gtest_main)
 add_library(prask_testing STATIC
   testing/fake_environment.cc
   testing/fake_groups.cc
-  testing/fakes.cc)
+  testing/fakes.cc
+  testing/memory_fs.cc)
 target_link_libraries(prask_testing PUBLIC prask_ini GTest::gtest)
 target_include_directories(prask_testing PUBLIC ${PROJECT_SOURCE_DIR})
 target_compile_definitions(prask_testing PUBLIC PRASK_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -42,7 +43,9 @@ prask_win_tests(win_platform_tests LIBS prask_conditions SOURCES
   platform/win32_test.cc)
 
 prask_win_tests(win_base_tests LIBS prask_conditions SOURCES
+  base/file_rewrite_test.cc
   base/line_diff_test.cc
+  base/old_content_test.cc
   base/text_test.cc
   conditions/bindery_test.cc
   conditions/condition_word_test.cc

@@ -8,10 +8,11 @@
 #include "platform/path.h"
 #include "platform/platform.h"
 #include "platform/text_lines.h"
+#include "src/base/file_rewrite.h"
 #include "src/base/log.h"
 #include "src/ini/cmd_reader.h"
 #include "src/ini/command_store.h"
-#include "src/ini/old_content.h"
+#include "src/ini/old_text.h"
 #include "src/ini/pass.h"
 #include "src/ini/search.h"
 #include "src/ini/writer.h"
@@ -23,6 +24,7 @@ constexpr const char* kIniScan = "INI-Scan  : ";
 constexpr const char* kCmdScan = "CMD-Scan  : ";
 constexpr const char* kNoCommands = "No commands found to excecute";
 constexpr const char* kBackupNameTrace = "Backupname is: ";
+constexpr const char* kIniNotFound = "INI file not found: ";
 constexpr const char* kDeletingBackup = "Deleting Backupfile: ";
 constexpr const char* kRemoveFailed = "Removefile failed: ";
 constexpr const char* kRenameTo = "Rename to :";
@@ -36,12 +38,107 @@ constexpr const char* kDeletingNewBackup = "Deleting new backupfile: ";
 constexpr const char* kBackupKept = "Backupfile kept: ";
 constexpr const char* kNotText = "Not a text file, not edited: ";
 constexpr const char* kBackupNameInUse = "Backupname in use, no backup made: ";
+constexpr const char* kBackupNameInUseNotEdited = "Backupname in use, not edited: ";
 constexpr const char* kUnchanged = "INI file unchanged: ";
 constexpr const char* kBackupExtension = ".bak";
 
 void ReportFailure(const Logger& log, const char* label, const std::string& name, const Status& status) {
   log.Msg(1, label, name);
   log.Msg(1, kProblem, status.error);
+}
+
+// The INI edit's words for the steps of its rewrite, as designed for the
+// rename of the INI file to its backup name that the backup link stands for.
+class IniRewriteMessages : public RewriteObserver {
+ public:
+  explicit IniRewriteMessages(const Logger& log) : log_(log) {}
+
+  void Starting(RewriteStep step, const std::string& name) override {
+    if (step == RewriteStep::kRemoveOlderBackup) log_.Msg(5, kDeletingBackup, name);
+    if (step == RewriteStep::kMakeBackup) log_.Msg(5, kRenameTo, name);
+    if (step == RewriteStep::kRemoveBackup) log_.Msg(9, kDeletingNewBackup, name);
+  }
+
+  void Failed(RewriteStep step, const std::string& name, const Status& status) override {
+    switch (step) {
+      case RewriteStep::kRemoveOlderBackup:
+        ReportFailure(log_, kRemoveFailed, name, status);
+        break;
+      case RewriteStep::kMakeBackup:
+        ReportFailure(log_, kRenameFailed, name, status);
+        break;
+      case RewriteStep::kReadOld:
+        ReportFailure(log_, kReadFailed, name, status);
+        break;
+      default:
+        ReportFailure(log_, kWriteFailed, name, status);
+        break;
+    }
+  }
+
+ private:
+  Logger log_;
+};
+
+// Looks at the old bytes before anything is written: binary data is not
+// edited, and a file of LF line ends keeps them (*line_end). Returns false,
+// reported, when the file is not to be edited.
+bool LookAtOldText(const Logger& log, FileRewrite& rewrite, std::string_view* line_end) {
+  OldText old_text;
+  if (rewrite.target_exists()) {
+    std::unique_ptr<ByteReader> bytes;
+    Status scanned = rewrite.ReadTarget(&bytes);
+    if (scanned.ok) scanned = ScanOldText(*bytes, &old_text);
+    if (!scanned.ok) {
+      ReportFailure(log, kReadFailed, rewrite.target(), scanned);
+      return false;
+    }
+    if (old_text.HasNul) {
+      log.Msg(1, kNotText, rewrite.target());
+      return false;
+    }
+  }
+  *line_end = old_text.HasLf && !old_text.HasCr ? kLf : kCrLf;
+  return true;
+}
+
+// Makes the backup the options ask for. With /b it is the designed one, and
+// replaces an older backup. Without /b the rewrite, atomic as it is, needs
+// none: one is made only while the edit runs, and only when its name is
+// free, for whatever stands there is not the run's to delete. /n keeps it,
+// as the file is rebuilt from the additions and its old content lives on
+// only there; an existing file is not rebuilt when it cannot keep it.
+// Returns false, reported, when the edit is not to go on.
+bool BackUp(const RunOptions& options, const Logger& log, FileRewrite& rewrite, const std::string& backup,
+            BackupOutcome* outcome) {
+  BackupPlan plan;
+  plan.name = backup;
+  plan.policy = options.Backup ? BackupPolicy::kReplacing : BackupPolicy::kIfNameFree;
+  plan.keep = options.Backup || options.CreateIni;
+  if (!rewrite.MakeBackup(plan, outcome)) return false;
+  if (options.CreateIni && rewrite.target_exists() && *outcome != BackupOutcome::kMade) {
+    log.Msg(1, kBackupNameInUseNotEdited, backup);
+    return false;
+  }
+  if (*outcome == BackupOutcome::kNameInUse) log.Msg(5, kBackupNameInUse, backup);
+  return true;
+}
+
+// Writes the new content through IniPass from the old lines (none with /n).
+// Returns false, reported, when the old content could not be read whole.
+bool WriteNewContent(const RunOptions& options, const Logger& log, FileRewrite& rewrite, CommandSet commands,
+                     std::string_view line_end) {
+  LineReader* old_lines = nullptr;
+  if (!options.CreateIni && !rewrite.OpenOldLines(&old_lines)) return false;
+  // An internal error in the pass unwinds from here: the rewrite rolls
+  // back, which discards the new content, and the backup stays.
+  std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(log.verbosity()), std::move(commands));
+  Status read = IniPass(log, *search, old_lines, rewrite.out(), line_end);
+  if (!read.ok) {
+    ReportFailure(log, kReadFailed, rewrite.old_name(), read);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -52,123 +149,30 @@ std::string BackupName(std::string_view name) {
 }
 
 bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::string& ini, CommandSet commands) {
-  FileSystem& fs = *Sys().fs;
   const std::string backup = BackupName(ini);
   log.Msg(9, kBackupNameTrace, backup);
+  IniRewriteMessages messages(log);
   // Another run rewriting a file of the same folder waits until this one is
-  // through, so neither edit is lost. Where the system gives no lock, the
-  // edit goes on unguarded, as it would without one.
-  std::unique_ptr<FileLock> lock;
-  const bool locked = fs.LockForRewrite(ini, &lock).ok && lock != nullptr;
-  // With the lock held, no other run is writing a new content of this file:
-  // a temporary file of it is what a stopped run left.
-  if (locked) fs.RemoveLeftovers(ini);
-  const bool ini_present = fs.Exists(ini);
-  if (!ini_present && !options.CreateIni) {
+  // through, so neither edit is lost.
+  FileRewrite rewrite(*Sys().fs, ini, &messages);
+  if (!rewrite.target_exists() && !options.CreateIni) {
+    log.Msg(1, kIniNotFound, ini);
     ReportFailure(log, kRenameFailed, backup, Status::FromErrno(ENOENT));
     return false;
   }
-  // What the old bytes are decides before anything is written: binary data
-  // is not edited, and a file of LF line ends keeps them.
-  OldText old_text;
-  if (ini_present) {
-    Status scanned = ScanOldText(fs, ini, &old_text);
-    if (!scanned.ok) {
-      ReportFailure(log, kReadFailed, ini, scanned);
-      return false;
-    }
-    if (old_text.HasNul) {
-      log.Msg(1, kNotText, ini);
-      return false;
-    }
-  }
-  const std::string_view line_end = old_text.HasLf && !old_text.HasCr ? kLf : kCrLf;
-
-  // A file whose own name is its backup name (X.bak), or that is reached
-  // through a symbolic link of that name, gets no backup: making one would
-  // first delete the file itself.
-  const bool own_backup_name = backup == ini || fs.IsOnlyNameOf(backup, ini);
-  // Without /b the backup only lives while the edit runs, and the rewrite is
-  // atomic without it: whatever stands under its name already is not the
-  // run's to delete. /n needs the backup, as the old content is not read.
-  const bool backup_name_in_use =
-      ini_present && !own_backup_name && !options.Backup && !options.CreateIni && fs.NameTaken(backup);
-  const bool make_backup = ini_present && !own_backup_name && !backup_name_in_use;
-  if (backup_name_in_use) log.Msg(5, kBackupNameInUse, backup);
-  if (make_backup) {
-    if (fs.Exists(backup)) {
-      log.Msg(5, kDeletingBackup, backup);
-      Status removed = fs.Remove(backup);
-      if (!removed.ok) {
-        ReportFailure(log, kRemoveFailed, backup, removed);
-        return false;
-      }
-    }
-    log.Msg(5, kRenameTo, backup);
-    if (!fs.Link(ini, backup).ok) {
-      Status copied = fs.Copy(ini, backup);
-      if (!copied.ok) {
-        ReportFailure(log, kRenameFailed, backup, copied);
-        return false;
-      }
-    }
-  }
-
-  std::unique_ptr<Replacement> replacement;
-  Status begun = fs.BeginReplace(ini, &replacement);
-  if (!begun.ok) {
-    ReportFailure(log, kWriteFailed, ini, begun);
+  std::string_view line_end;
+  BackupOutcome backed_up = BackupOutcome::kNone;
+  if (!LookAtOldText(log, rewrite, &line_end) || !BackUp(options, log, rewrite, backup, &backed_up) ||
+      !rewrite.Begin()) {
     return false;
   }
-  const std::string& old_name = make_backup ? backup : ini;
-  log.Msg(5, kInFile, backup_name_in_use ? ini : backup);
+  log.Msg(5, kInFile, backed_up == BackupOutcome::kNameInUse ? ini : backup);
   log.Msg(5, kOutFile, ini);
-  std::unique_ptr<LineReader> old_lines;
-  if (!options.CreateIni) {
-    Status opened = fs.OpenLines(old_name, &old_lines);
-    if (!opened.ok) {
-      ReportFailure(log, kReadFailed, old_name, opened);
-      return false;
-    }
-  }
-  // The new content is compared with the old as it is written; a file that
-  // comes out the same is left as it is (its inode, times and links).
-  std::unique_ptr<ByteReader> old_bytes;
-  if (ini_present && !fs.OpenBytes(ini, &old_bytes).ok) old_bytes.reset();
-  std::unique_ptr<ComparingOutput> comparing;
-  if (old_bytes != nullptr) comparing = std::make_unique<ComparingOutput>(replacement->out(), std::move(old_bytes));
-  OutputFile& out = comparing != nullptr ? static_cast<OutputFile&>(*comparing) : replacement->out();
-  // An internal error in the pass unwinds from here: the replacement goes
-  // uncommitted, which discards the new content, and the backup stays.
-  std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(log.verbosity()), std::move(commands));
-  Status read = IniPass(log, *search, old_lines.get(), out, line_end);
-  if (!read.ok) {
-    ReportFailure(log, kReadFailed, old_name, read);
-    return false;
-  }
-  const bool unchanged = comparing != nullptr && comparing->Same();
-  // The old content is closed before the new file takes its name: Windows
-  // refuses to replace a file that is still open.
-  comparing.reset();
-  old_lines.reset();
-  if (unchanged) {
-    replacement.reset();
-  } else {
-    Status committed = replacement->Commit();
-    if (!committed.ok) {
-      ReportFailure(log, kWriteFailed, ini, committed);
-      return false;
-    }
-  }
-  if (!options.Backup && make_backup) {
-    if (options.CreateIni) {
-      // The old content was not read; the backup is the only place it is left.
-      log.Msg(3, kBackupKept, backup);
-    } else {
-      log.Msg(9, kDeletingNewBackup, backup);
-      fs.Remove(backup);
-    }
-  }
+  if (!WriteNewContent(options, log, rewrite, std::move(commands), line_end)) return false;
+  bool unchanged = false;
+  if (!rewrite.Commit(&unchanged)) return false;
+  // The old content was not read; the backup is the only place it is left.
+  if (options.CreateIni && !options.Backup && backed_up == BackupOutcome::kMade) log.Msg(3, kBackupKept, backup);
   if (unchanged) log.Msg(5, kUnchanged, ini);
   return true;
 }

@@ -26,13 +26,16 @@ enum class IniEditResult {
 // what was asked.
 IniEditResult RunIniEdit(const RunOptions& options, const Logger& log, const std::string& ini, const std::string& cmd);
 
-// Makes the backup of `ini` (a hard link, else a copy; kept only with
-// Backup), writes the new content through IniPass with `commands` and the
-// search `SearchFor` picks for the verbosity to a temporary file and
+// Rewrites `ini` through a FileRewrite (src/base/file_rewrite.h): makes
+// its backup (a hard link, else a copy; kept with Backup, and with
+// CreateIni, which rebuilds an existing file only when its old content
+// stays under the backup name), writes the new content through IniPass
+// with `commands` and the search `SearchFor` picks for the verbosity, and
 // puts it in place of `ini`, so `ini` holds either its complete old or its
-// complete new content at every moment. Every failure is reported at
-// level 1 and returns false with `ini` as it was. The old content is not read
-// with CreateIni; a missing `ini` is then created from the additions alone.
+// complete new content at every moment; new content that equals the old is
+// not put in place. Every failure is reported at level 1 and returns false
+// with `ini` as it was. The old content is not read with CreateIni; a
+// missing `ini` is then created from the additions alone.
 bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::string& ini, CommandSet commands);
 
 // `name` with its extension replaced by (or extended with) "bak":

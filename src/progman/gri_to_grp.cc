@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "src/base/file_rewrite.h"
 #include "src/progman/grp_format.h"
 #include "src/progman/grp_icons.h"
 #include "src/base/text.h"
@@ -45,6 +46,7 @@ constexpr char kCantCreateOutHead[] = "Can't create outfile <";
 constexpr char kWriteFailed[] = "Write file failed: ";
 constexpr char kNotTextHead[] = "GRI file is not a text file <";
 constexpr char kNotGroupHead[] = "Not a group file, not replaced <";
+constexpr char kGrpIsGriHead[] = "GRP file is the GRI file <";
 constexpr char kUnchanged[] = "GRP file unchanged: ";
 constexpr char kProblem[] = "Problem: ";
 
@@ -56,6 +58,22 @@ constexpr int kWideWindowWidth = 640;
 constexpr int kIconRowHeight = 93;
 
 enum class Section { kNone, kHeader, kItem };
+
+// Calls `piece` with each piece of a GRI line as the compiler reads it: at
+// most kGriPieceSize bytes, cut at a zero byte.
+template <typename Piece>
+void ForEachGriPiece(std::string_view line, Piece piece) {
+  std::string_view rest = line;
+  do {
+    std::string_view part = rest.substr(0, kGriPieceSize);
+    rest.remove_prefix(part.size());
+    piece(part.substr(0, part.find('\0')));
+  } while (!rest.empty());
+}
+
+bool IsGriHeaderPiece(std::string_view piece) {
+  return !piece.empty() && piece[0] == '[' && EqualUpper(piece, kGriHeaderSection);
+}
 
 // The reading state of one GRI text.
 class GriReader {
@@ -69,7 +87,7 @@ class GriReader {
     if (piece[0] == '[') {
       // Only the first [Group Info] is the header: the decompiler writes it
       // first, and a later one is the section of an item of that name.
-      if (!header_seen_ && EqualUpper(piece, kGriHeaderSection)) {
+      if (!header_seen_ && IsGriHeaderPiece(piece)) {
         header_seen_ = true;
         section_ = Section::kHeader;
       } else {
@@ -194,14 +212,81 @@ void AppendString(std::string* image, std::string_view text) {
 
 bool HasTags(const GriItem& item) { return item.HotKey != 0 || item.Minimized || !item.WorkDir.empty(); }
 
-// With /b the old group file stays under its backup name, unless that name
-// is taken already or there is no old file. Stores the name in *backup.
-Status KeepGrpBackup(const std::string& grp, std::string* backup) {
-  FileSystem& fs = *Sys().fs;
-  *backup = GrpBackupName(grp);
-  if (backup->empty() || fs.Exists(*backup) || !fs.Exists(grp)) return Status::Ok();
-  if (fs.Link(grp, *backup).ok) return Status::Ok();
-  return fs.Copy(grp, *backup);
+// Reads the GRI text `gri` into *group and prints the converter's texts
+// about it. Returns false, printed, when the text cannot be read whole or
+// is no text; ends the program when memory runs out.
+bool ReadGriFile(const RunOptions& options, Console& console, const std::string& gri, GriGroup* group) {
+  std::unique_ptr<LineReader> reader;
+  if (!Sys().fs->OpenLines(gri, &reader).ok) {
+    console.Out(kCantOpenGri);
+    return false;
+  }
+  std::string messages;
+  GriReadStatus read_status = GriReadStatus::kOk;
+  bool read_ok = true;
+  try {
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader->ReadLine(&line)) {
+      // A NUL byte is no part of a text: the file is binary (a group file
+      // named in the wrong place, say) and makes no group.
+      if (line.find('\0') != std::string::npos) {
+        console.Out(kNotTextHead + gri + kNameTail);
+        return false;
+      }
+      lines.push_back(line);
+    }
+    // A text cut short by a read error would make a group that lost items.
+    read_ok = reader->status().ok;
+    if (read_ok) read_status = ReadGriLines(lines, options.SwapHeader, group, &messages);
+  } catch (const std::bad_alloc&) {
+    read_status = GriReadStatus::kNoMemoryForValue;
+  }
+  console.Out(messages);
+  if (!read_ok) {
+    console.Out(kCantOpenGri);
+    return false;
+  }
+  if (read_status == GriReadStatus::kNoMemoryForItem) {
+    console.Out(kNoMemoryForItem);
+    EndProgram(kExitOutOfMemory);
+  }
+  if (read_status == GriReadStatus::kNoMemoryForValue) {
+    console.Out(kNoMemoryForValue);
+    EndProgram(kExitOutOfMemory);
+  }
+  return true;
+}
+
+// The compile's words for the steps of its rewrite of the group file.
+class GrpRewriteMessages : public RewriteObserver {
+ public:
+  GrpRewriteMessages(const Logger& log, Console& console) : log_(log), console_(console) {}
+
+  void Failed(RewriteStep step, const std::string& name, const Status& status) override {
+    if (step == RewriteStep::kBegin) {
+      console_.Out(kCantCreateOutHead + name + kNameTail);
+      EndProgram(kExitCantCreate);
+    }
+    log_.Msg(1, kWriteFailed, name);
+    log_.Msg(1, kProblem, status.error);
+  }
+
+ private:
+  Logger log_;
+  Console& console_;
+};
+
+// The bytes of the group file being replaced, which lend their icon images;
+// empty when there is none or it cannot be read.
+std::string ReplacedBytes(FileRewrite& rewrite) {
+  std::string replaced;
+  try {
+    if (!rewrite.ReadTarget(&replaced).ok) replaced.clear();
+  } catch (const std::bad_alloc&) {
+    replaced = std::string();
+  }
+  return replaced;
 }
 
 }  // namespace
@@ -212,18 +297,18 @@ GriReadStatus ReadGriLines(const std::vector<std::string>& lines, bool swap_head
   try {
     GriReader reader(swap_header, group, messages);
     for (const std::string& line : lines) {
-      std::string_view rest = line;
-      do {
-        std::string_view piece = rest.substr(0, kGriPieceSize);
-        rest.remove_prefix(piece.size());
-        piece = piece.substr(0, piece.find('\0'));
-        reader.Piece(piece, &creating_item);
-      } while (!rest.empty());
+      ForEachGriPiece(line, [&](std::string_view piece) { reader.Piece(piece, &creating_item); });
     }
   } catch (const std::bad_alloc&) {
     return creating_item ? GriReadStatus::kNoMemoryForItem : GriReadStatus::kNoMemoryForValue;
   }
   return GriReadStatus::kOk;
+}
+
+bool HoldsGriHeader(std::string_view line) {
+  bool header = false;
+  ForEachGriPiece(line, [&](std::string_view piece) { header = header || IsGriHeaderPiece(piece); });
+  return header;
 }
 
 uint16_t GriNumber(const std::string& text) {
@@ -338,59 +423,17 @@ bool CompileGri(const RunOptions& options, const Logger& log, const std::string&
   log.Msg(5, kLogGrpName, grp);
   log.Msg(5, kLogGriName, gri);
   Console& console = *Sys().console;
-
-  std::unique_ptr<LineReader> reader;
-  if (!Sys().fs->OpenLines(gri, &reader).ok) {
-    console.Out(kCantOpenGri);
+  // The text would be read from the group file it then replaces.
+  if (Sys().fs->SameFile(grp, gri)) {
+    console.Out(kGrpIsGriHead + grp + kNameTail);
     return false;
   }
   GriGroup group;
-  std::string messages;
-  GriReadStatus read_status = GriReadStatus::kOk;
-  bool read_ok = true;
-  try {
-    std::vector<std::string> lines;
-    std::string line;
-    while (reader->ReadLine(&line)) {
-      // A NUL byte is no part of a text: the file is binary (a group file
-      // named in the wrong place, say) and makes no group.
-      if (line.find('\0') != std::string::npos) {
-        console.Out(kNotTextHead + gri + kNameTail);
-        return false;
-      }
-      lines.push_back(line);
-    }
-    // A text cut short by a read error would make a group that lost items.
-    read_ok = reader->status().ok;
-    if (read_ok) read_status = ReadGriLines(lines, options.SwapHeader, &group, &messages);
-  } catch (const std::bad_alloc&) {
-    read_status = GriReadStatus::kNoMemoryForValue;
-  }
-  console.Out(messages);
-  if (!read_ok) {
-    console.Out(kCantOpenGri);
-    return false;
-  }
-  if (read_status == GriReadStatus::kNoMemoryForItem) {
-    console.Out(kNoMemoryForItem);
-    EndProgram(kExitOutOfMemory);
-  }
-  if (read_status == GriReadStatus::kNoMemoryForValue) {
-    console.Out(kNoMemoryForValue);
-    EndProgram(kExitOutOfMemory);
-  }
+  if (!ReadGriFile(options, console, gri, &group)) return false;
 
-  // The file being replaced lends its icon images; one that cannot be read
-  // lends none.
-  std::string replaced;
-  bool read_replaced = false;
-  try {
-    read_replaced = Sys().fs->ReadAll(grp, &replaced).ok;
-    if (!read_replaced) replaced.clear();
-  } catch (const std::bad_alloc&) {
-    replaced = std::string();
-    read_replaced = false;
-  }
+  GrpRewriteMessages messages(log, console);
+  FileRewrite rewrite(*Sys().fs, grp, &messages);
+  const std::string replaced = ReplacedBytes(rewrite);
   // A file of another kind under the group file's name (the GRI text, with
   // the names swapped) is not given up, unless /o asks to overwrite it.
   if (!options.Overwrite && !replaced.empty() &&
@@ -409,37 +452,19 @@ bool CompileGri(const RunOptions& options, const Logger& log, const std::string&
     case GrpBuildStatus::kOk:
       break;
   }
-
+  // With /b the old group file stays under its backup name, made once: an
+  // existing backup stays as it is, and a name ending in b has none. The
+  // old file asked to be kept is not given up without its backup.
   if (options.Backup) {
-    // The old file asked to be kept is not given up without its backup.
-    std::string backup;
-    Status kept = KeepGrpBackup(grp, &backup);
-    if (!kept.ok) {
-      log.Msg(1, kWriteFailed, backup);
-      log.Msg(1, kProblem, kept.error);
-      return false;
-    }
+    BackupPlan plan;
+    plan.policy = BackupPolicy::kIfNameFree;
+    plan.name = GrpBackupName(grp);
+    BackupOutcome outcome;
+    if (!rewrite.MakeBackup(plan, &outcome)) return false;
   }
-  if (read_replaced && image == replaced) {
-    log.Msg(5, kUnchanged, grp);
-    return true;
-  }
-  // Held until the new file is in place: a run that holds it knows that a
-  // temporary file of the group file is a stopped run's leftover.
-  std::unique_ptr<FileLock> rewrite_lock;
-  if (Sys().fs->LockForRewrite(grp, &rewrite_lock).ok && rewrite_lock != nullptr) Sys().fs->RemoveLeftovers(grp);
-  std::unique_ptr<Replacement> replacement;
-  if (!Sys().fs->BeginReplace(grp, &replacement).ok) {
-    console.Out(kCantCreateOutHead + grp + kNameTail);
-    EndProgram(kExitCantCreate);
-  }
-  Status status = replacement->out().Write(image);
-  if (status.ok) status = replacement->Commit();
-  if (!status.ok) {
-    log.Msg(1, kWriteFailed, grp);
-    log.Msg(1, kProblem, status.error);
-    return false;
-  }
+  bool unchanged = false;
+  if (!rewrite.ReplaceWith(image, &unchanged)) return false;
+  if (unchanged) log.Msg(5, kUnchanged, grp);
   return true;
 }
 

@@ -50,6 +50,10 @@ enum class GriReadStatus { kOk, kNoMemoryForItem, kNoMemoryForValue };
 GriReadStatus ReadGriLines(const std::vector<std::string>& lines, bool swap_header, GriGroup* group,
                            std::string* messages);
 
+// True when `line`, a line of a GRI text, is a [Group Info] header line as
+// ReadGriLines finds one (in any case, in any of the line's pieces).
+bool HoldsGriHeader(std::string_view line);
+
 // The number the platform's decimal conversion reads from the start of
 // `text` (white space, a sign, digits; 0 when none), its low 16 bits.
 uint16_t GriNumber(const std::string& text);
@@ -71,10 +75,14 @@ GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image, std::str
 std::string GrpBackupName(const std::string& grp);
 
 // Builds the group file `grp` from the GRI text `gri`, keeping the icon
-// images of the file it replaces (BuildGrpImage). Returns false when
-// the GRP file was not written (with /b, also when its backup could not be
-// made: the old file then stays as it was). Ends the program (EndProgram)
-// with status 1 or 2 on the failures that do so.
+// images of the file it replaces (BuildGrpImage), through a FileRewrite
+// (src/base/file_rewrite.h): an identical image is not written. Returns
+// false when the GRP file was not written as asked: `grp` and `gri` name
+// one file, the text cannot be read or is binary, `grp` holds another kind
+// of file (unless Overwrite), the group is too large, a write failed, or
+// with /b its backup could not be made (the old file then stays as it
+// was). Ends the program (EndProgram) with status 1 or 2 on the failures
+// that do so.
 bool CompileGri(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& gri);
 
 }  // namespace prask

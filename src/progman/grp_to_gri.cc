@@ -4,8 +4,11 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "platform/text_lines.h"
+#include "src/base/file_rewrite.h"
 #include "src/base/log.h"
 #include "src/base/version.h"
+#include "src/progman/gri_to_grp.h"
 
 namespace prask {
 namespace {
@@ -31,11 +34,13 @@ constexpr char kLogExt[] = "   ->   Ext  : ";
 // Failures.
 constexpr char kCantCreateOutput[] = "GRP-DC    : Can't create outputfile :";
 constexpr char kCantOpenInputHead[] = "Can't open inputfile <";
-constexpr char kCantOpenInputTail[] = ">\n";
+constexpr char kNameTail[] = ">\n";
 constexpr char kHeaderReadError[] = "Inputfile error reading GRP Header\n";
 constexpr char kInvalidGrpFile[] = "Invalid GRP file\n";
 constexpr char kCantReadItem[] = "Can't read PRG Item Nr. ";
 constexpr char kWriteFailed[] = "Write file failed: ";
+constexpr char kGriIsGrpHead[] = "GRI file is the GRP file <";
+constexpr char kNotGriHead[] = "Not a GRI file, not replaced <";
 constexpr char kProblem[] = "Problem: ";
 
 // The tags of the list that starts at `group_size`, kept per slot for slots
@@ -84,6 +89,55 @@ void LogCommandSplit(const Logger& log, const std::string& command) {
   log.Msg(5, kLogDir, parts.Path.dir);
   log.Msg(5, kLogFileName, parts.Path.name);
   log.Msg(5, kLogExt, parts.Path.ext);
+}
+
+// The decompile's words for the steps of its rewrite of the GRI file.
+class GriRewriteMessages : public RewriteObserver {
+ public:
+  explicit GriRewriteMessages(const Logger& log) : log_(log) {}
+
+  void Failed(RewriteStep step, const std::string& name, const Status& status) override {
+    if (step == RewriteStep::kBegin) {
+      log_.Msg(1, kCantCreateOutput, name);
+      return;
+    }
+    // A GRI text cut short would be compiled into a group that lost items;
+    // the GRI file keeps what it held.
+    log_.Msg(1, kWriteFailed, name);
+    log_.Msg(1, kProblem, status.error);
+  }
+
+ private:
+  Logger log_;
+};
+
+// True unless `file` holds something a GRI text must not replace: bytes
+// that are no GRI text, as the compiler reads one (a NUL byte, the start of
+// a group file, no [Group Info] header line). An empty file, and one that
+// cannot be read, may be replaced.
+bool MayReplaceWithGri(ByteReader& file) {
+  std::string start;  // the first bytes, for the group file's identifier
+  size_t total = 0;
+  std::unique_ptr<LineReader> lines = MakeLineReader([&](char* buffer, size_t size, Status* error) -> long {
+    size_t count = 0;
+    Status read = file.Read(buffer, size, &count);
+    if (!read.ok) {
+      *error = read;
+      return -1;
+    }
+    start.append(buffer, std::min(count, kGrpIdentifierSize - std::min(start.size(), kGrpIdentifierSize)));
+    total += count;
+    return static_cast<long>(count);
+  });
+  bool header = false;
+  bool text = true;
+  std::string_view line;
+  while (lines->ReadLineView(&line)) {
+    if (line.find('\0') != std::string_view::npos) text = false;
+    header = header || HoldsGriHeader(line);
+  }
+  if (!lines->status().ok || total == 0) return true;
+  return text && header && !HasGrpIdentifier(start);
 }
 
 }  // namespace
@@ -193,29 +247,29 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
   log.Msg(5, kLogGrpName, grp);
   log.Msg(5, kLogGriName, gri);
   Console& console = *Sys().console;
+  FileSystem& fs = *Sys().fs;
 
-  // The group file is read before the GRI file is created, so that naming
+  // The group file is read before the GRI file is looked at, so that naming
   // the same file twice cannot empty the group file before it is read; the
   // failures are still reported in the order output first, input second.
   std::string data;
-  Status read = Sys().fs->ReadAll(grp, &data);
+  Status read = fs.ReadAll(grp, &data);
 
   // The text is written beside the GRI file and put in its place in one
   // step, so a run stopped at any moment leaves the old or the whole new
-  // text. The output is made first, so its failure is reported first; but
-  // when the input cannot be read, or is no group file, the new text is
-  // discarded and the GRI file keeps what it held. The rewrite lock of its
-  // folder is held until then: a temporary file of the GRI file that a run
-  // holding it finds is a stopped run's leftover.
-  std::unique_ptr<FileLock> rewrite_lock;
-  if (Sys().fs->LockForRewrite(gri, &rewrite_lock).ok && rewrite_lock != nullptr) Sys().fs->RemoveLeftovers(gri);
-  std::unique_ptr<Replacement> out;
-  if (Sys().fs->IsDirectory(gri) || !Sys().fs->BeginReplace(gri, &out).ok) {
+  // text. The output is begun first, so its failure is reported first; but
+  // when the input cannot be read, is no group file, or the GRI file is not
+  // to be replaced, the new text is discarded and the GRI file keeps what
+  // it held.
+  GriRewriteMessages messages(log);
+  FileRewrite rewrite(fs, gri, &messages);
+  if (fs.IsDirectory(gri)) {
     log.Msg(1, kCantCreateOutput, gri);
     return false;
   }
+  if (!rewrite.Begin()) return false;
   if (!read.ok) {
-    console.Out(kCantOpenInputHead + grp + kCantOpenInputTail);
+    console.Out(kCantOpenInputHead + grp + kNameTail);
     return false;
   }
   GrpGroup group;
@@ -229,6 +283,17 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
     case GrpReadResult::kOk:
       break;
   }
+  if (fs.SameFile(grp, gri)) {
+    console.Out(kGriIsGrpHead + gri + kNameTail);
+    return false;
+  }
+  std::unique_ptr<ByteReader> old_gri;
+  if (!options.Overwrite && rewrite.target_exists() && rewrite.ReadTarget(&old_gri).ok &&
+      !MayReplaceWithGri(*old_gri)) {
+    console.Out(kNotGriHead + gri + kNameTail);
+    return false;
+  }
+  old_gri.reset();
 
   bool ok = group.UnreadableSlots.empty();
   for (int slot : group.UnreadableSlots) {
@@ -238,17 +303,9 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
     for (const GrpGroupItem& item : group.Items) LogCommandSplit(log, item.Command);
   }
   for (const std::string& line : FormatGri(group, options.SwapHeader, grp, Sys().clock->LocalTimeText())) {
-    if (!WriteLine(out->out(), line).ok) break;  // the failure sticks and is reported by Commit
+    if (!WriteLine(rewrite.out(), line).ok) break;  // the failure sticks and is reported by Commit
   }
-  Status committed = out->Commit();
-  if (!committed.ok) {
-    // A GRI text cut short would be compiled into a group that lost items;
-    // the GRI file keeps what it held.
-    log.Msg(1, kWriteFailed, gri);
-    log.Msg(1, kProblem, committed.error);
-    ok = false;
-  }
-  return ok;
+  return rewrite.Commit() && ok;
 }
 
 }  // namespace prask

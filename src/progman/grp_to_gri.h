@@ -66,12 +66,15 @@ std::vector<std::string> FormatGri(const GrpGroup& group, bool swap_header, std:
 // two versions of a group file are compared by.
 std::vector<std::string> FormatGriUndated(const GrpGroup& group, std::string_view grp_name);
 
-// Writes the GRI text of the group file `grp` to `gri`, which holds its old
-// or its whole new content at every moment (it is replaced as INI files
-// are). Failures are reported as the converter's texts on standard output;
-// returns false when any failure was reported. A GRP file that cannot be
-// read, or whose header is short or not a group file's, leaves `gri` as it
-// was (no file is created).
+// Writes the GRI text of the group file `grp` to `gri` through a
+// FileRewrite (src/base/file_rewrite.h), so that `gri` holds its old or its
+// whole new content at every moment. Failures are reported as the
+// converter's texts on standard output; returns false when any failure was
+// reported. `gri` is left as it was (no file is created) when the GRP file
+// cannot be read, or its header is short or not a group file's, when `gri`
+// names the GRP file itself (also through a link or another name), and,
+// unless Overwrite, when `gri` holds something other than a GRI text (a NUL
+// byte, the start of a group file, no [Group Info] header line).
 bool DecompileGrp(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& gri);
 
 }  // namespace prask

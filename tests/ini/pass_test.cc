@@ -328,8 +328,9 @@ TEST_F(RewriteTest, AMissingIniFileWithoutNTouchesNothing) {
   EXPECT_EQ(Run(cmd_, Verbosity(9)), IniEditResult::kFailed);
   EXPECT_FALSE(dir_.Exists("WIN.INI"));
   EXPECT_EQ(dir_.Read("WIN.bak"), "an older backup");
-  EXPECT_EQ(From(Messages(), "Backupname is: "),
-            "Backupname is: " + Bak() + "\nRename file failed: " + Bak() + "\nProblem: No such file or directory\n");
+  EXPECT_EQ(From(Messages(), "Backupname is: "), "Backupname is: " + Bak() + "\nINI file not found: " + Ini() +
+                                                     "\nRename file failed: " + Bak() +
+                                                     "\nProblem: No such file or directory\n");
 }
 
 TEST_F(RewriteTest, AMissingIniFileWithNIsMadeFromTheAdditions) {
@@ -368,6 +369,49 @@ TEST_F(RewriteTest, WithNThePresentContentIsNotReadButKeptInTheBackup) {
     EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
     EXPECT_EQ(Messages(), c.message == nullptr ? "" : c.message + Bak() + "\n");
     ::unlink(Bak().c_str());
+  }
+}
+
+// /n rebuilds the file from the additions: the backup name is where the old
+// content lives on, and a second /n must not put the rebuilt file there.
+TEST_F(RewriteTest, NTwiceNeverDestroysTheOnlyCopy) {
+  dir_.Write("WIN.INI", old_ini_);
+  RunOptions options = Verbosity(1);
+  options.CreateIni = true;
+  EXPECT_EQ(Run("+[boot]shell=x.exe", options), IniEditResult::kEdited);
+  const std::string rebuilt = Crlf("[boot]\nshell=x.exe\n");
+  EXPECT_EQ(dir_.Read("WIN.INI"), rebuilt);
+  EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
+
+  struct stat ini_before, bak_before;
+  ASSERT_EQ(::stat(Ini().c_str(), &ini_before), 0);
+  ASSERT_EQ(::stat(Bak().c_str(), &bak_before), 0);
+  EXPECT_EQ(Run("+[boot]shell=y.exe", options), IniEditResult::kFailed);
+  EXPECT_EQ(Messages(), "Backupname in use, not edited: " + Bak() + "\n");
+  EXPECT_EQ(dir_.Read("WIN.INI"), rebuilt);
+  EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
+  struct stat ini_after, bak_after;
+  ASSERT_EQ(::stat(Ini().c_str(), &ini_after), 0);
+  ASSERT_EQ(::stat(Bak().c_str(), &bak_after), 0);
+  EXPECT_EQ(ini_after.st_ino, ini_before.st_ino);
+  EXPECT_EQ(bak_after.st_ino, bak_before.st_ino);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
+
+  // /b asks for the backup to be replaced, as always.
+  options.Backup = true;
+  EXPECT_EQ(Run("+[boot]shell=y.exe", options), IniEditResult::kEdited);
+  EXPECT_EQ(dir_.Read("WIN.INI"), Crlf("[boot]\nshell=y.exe\n"));
+  EXPECT_EQ(dir_.Read("WIN.bak"), rebuilt);
+
+  // A file that is its own backup name can keep no old content.
+  for (int backup : {0, 1}) {
+    SCOPED_TRACE(backup);
+    options.Backup = backup;
+    dir_.Write("WIN.bak", old_ini_);
+    platform_.console.err.clear();
+    EXPECT_EQ(RunIniEdit(options, LogAt(options.Verbose), Bak(), dir_.File("SETUP.CMD")), IniEditResult::kFailed);
+    EXPECT_EQ(Messages(), "Backupname in use, not edited: " + Bak() + "\n");
+    EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
   }
 }
 
@@ -453,23 +497,13 @@ class FaultyFileSystem : public ForwardingFileSystem {
   std::string fail_open;  // this file cannot be opened for reading
   std::string fail_read;  // reading this file fails after its first half
 
-  Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
+  Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override {
     if (path == fail_open) return Status::Error("Permission denied");
-    if (path != fail_read) return target()->OpenLines(path, reader);
+    if (path != fail_read) return target()->OpenBytes(path, reader);
     std::string data;
     Status status = target()->ReadAll(path, &data);
     if (!status.ok) return status;
-    auto given = std::make_shared<bool>(false);
-    *reader = MakeLineReader([data, given](char* buffer, size_t size, Status* error) -> long {
-      if (*given) {
-        *error = Status::Error("Input/output error");
-        return -1;
-      }
-      *given = true;
-      size_t n = std::min(size, data.size() / 2);
-      std::copy_n(data.data(), n, buffer);
-      return static_cast<long>(n);
-    });
+    *reader = std::make_unique<HalfReader>(std::move(data));
     return Status::Ok();
   }
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
@@ -484,6 +518,24 @@ class FaultyFileSystem : public ForwardingFileSystem {
     if (fail_copy) return Status::Error("No space left on device");
     return target()->Copy(from, to);
   }
+
+ private:
+  // Gives the first half of `data`, then fails.
+  class HalfReader : public ByteReader {
+   public:
+    explicit HalfReader(std::string data) : data_(std::move(data)) {}
+    Status Read(char* buffer, size_t size, size_t* count) override {
+      if (given_) return Status::Error("Input/output error");
+      given_ = true;
+      *count = std::min(size, data_.size() / 2);
+      std::copy_n(data_.data(), *count, buffer);
+      return Status::Ok();
+    }
+
+   private:
+    std::string data_;
+    bool given_ = false;
+  };
 };
 
 TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
@@ -641,7 +693,8 @@ TEST_F(PassTest, EditIniRunsTheWholeEditInAScratchFolder) {
   EXPECT_EQ(edited.messages.rfind("INI-Scan  : TEST.INI\nCMD-Scan  : TEST.CMD\n", 0), 0u) << edited.messages;
   EditOutcome missing = EditMissingIni("+[a]k=2\n", Verbosity(1));
   EXPECT_FALSE(missing.ini_exists);
-  EXPECT_EQ(missing.messages, "Rename file failed: TEST.bak\nProblem: No such file or directory\n");
+  EXPECT_EQ(missing.messages,
+            "INI file not found: TEST.INI\nRename file failed: TEST.bak\nProblem: No such file or directory\n");
 }
 
 }  // namespace

@@ -816,7 +816,8 @@ TEST_F(CompileTest, RefusesWhatWouldDestroyAFile) {
     std::optional<std::string> grp;  // none: no such file before
     int overwrite;
     bool written;
-    std::string out;  // "%G" and "%I" stand for the two names
+    std::string out;        // "%G" and "%I" stand for the two names
+    bool one_file = false;  // G.GRI is a second name of G.GRP
   } rows[] = {
       {"a text under the group file's name", text, "[a]\r\nk=v\r\n", 0, false, "Not a group file, not replaced <%G>\n"},
       {"with /o it is replaced", text, "[a]\r\nk=v\r\n", 1, true, ""},
@@ -828,13 +829,20 @@ TEST_F(CompileTest, RefusesWhatWouldDestroyAFile) {
        true, ""},
       {"the input is checked before the target", std::string("PMCC\0\0\r\n", 8), "[a]\r\n", 0, false,
        "GRI file is not a text file <%I>\n"},
+      {"one file under both names, /o or not", "", text, 1, false, "GRP file is the GRI file <%G>\n", true},
+      {"one file is checked before anything else", "", ImageOf(text), 0, false, "GRP file is the GRI file <%G>\n",
+       true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
     platform_.console.out.clear();
-    dir.Write("G.GRI", row.gri);
     if (row.grp) dir.Write("G.GRP", *row.grp);
+    if (row.one_file) {
+      ASSERT_TRUE(NativePlatform().fs->Link(dir.File("G.GRP"), dir.File("G.GRI")).ok);
+    } else {
+      dir.Write("G.GRI", row.gri);
+    }
     options_.Overwrite = row.overwrite;
     EXPECT_EQ(CompileGri(options_, LogAt(options_.Verbose), dir.File("G.GRP"), dir.File("G.GRI")), row.written);
     EXPECT_EQ(platform_.console.out, ReplaceAll(ReplaceAll(row.out, "%G", dir.File("G.GRP")), "%I", dir.File("G.GRI")));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -517,7 +521,7 @@ class DecompileTest : public ::testing::Test {
 TEST_F(DecompileTest, WritesTheGriFileWithCrLfLineEnds) {
   std::string grp = dir_.File("GROUP.GRP");
   dir_.Write("GROUP.GRP", BuildGrp(SampleSpec()));
-  dir_.Write("GROUP.GRI", "old content that must go\r\n");
+  dir_.Write("GROUP.GRI", "; an older GRI text, which must go\r\n[Group Info]\r\nPRGName=Old\r\n");
   EXPECT_TRUE(DecompileGrp(options_, LogAt(options_.Verbose), grp, dir_.File("GROUP.GRI")));
   EXPECT_EQ(dir_.Read("GROUP.GRI"), SampleGri(grp, "\r\n"));
   EXPECT_EQ(platform_.console.out, "");
@@ -552,6 +556,71 @@ TEST_F(DecompileTest, UnreadableInputLeavesTheGriFileAlone) {
     // No GRI file is made either.
     EXPECT_FALSE(DecompileGrp(options_, LogAt(options_.Verbose), grp, dir_.File("NEW.GRI")));
     EXPECT_FALSE(dir_.Exists("NEW.GRI"));
+  }
+}
+
+// What stands under the GRI file's name decides whether it is replaced: the
+// group file itself never, other kinds of file only with /o.
+TEST_F(DecompileTest, RefusesWhatWouldDestroyAFile) {
+  const std::string image = BuildGrp(SampleSpec());
+  std::string not_a_group = image;
+  not_a_group[3] = 'X';
+  enum class Name { kFile, kHardLink, kSymbolicLink };  // how G.GRI stands before the run
+  struct Row {
+    const char* name;
+    std::string grp;
+    Name gri_is;
+    std::optional<std::string> gri;  // its bytes, for kFile; none: no such file
+    int overwrite;
+    std::string out;  // "%I" stands for the GRI name; "" when it is replaced
+  } rows[] = {
+      {"a GRI text", image, Name::kFile, "; old\r\n[Group Info]\r\nPRGName=Old\r\n", 0, ""},
+      {"no file", image, Name::kFile, std::nullopt, 0, ""},
+      {"an empty file", image, Name::kFile, "", 0, ""},
+      {"the header in any case, after a byte-order mark", image, Name::kFile, "\xEF\xBB\xBF[group INFO]\n", 0, ""},
+      {"the header in a later piece of a long line", image, Name::kFile, std::string(254, 'x') + "[Group Info]\r\n", 0,
+       ""},
+      {"a NUL byte after the end of the data", image, Name::kFile, std::string("[Group Info]\r\n\x1A\0", 16), 0, ""},
+      {"a text without the header", image, Name::kFile, "my notes\n[Group Info\n", 0,
+       "Not a GRI file, not replaced <%I>\n"},
+      {"the header after blanks", image, Name::kFile, " [Group Info]\r\n", 0, "Not a GRI file, not replaced <%I>\n"},
+      {"a NUL byte", image, Name::kFile, std::string("[Group Info]\r\nPRGName=A\0B\r\n", 27), 0,
+       "Not a GRI file, not replaced <%I>\n"},
+      {"the start of a group file", image, Name::kFile, "PMCC\r\n[Group Info]\r\n", 0,
+       "Not a GRI file, not replaced <%I>\n"},
+      {"a group file", image, Name::kFile, image, 0, "Not a GRI file, not replaced <%I>\n"},
+      {"with /o any file is replaced", image, Name::kFile, "my notes\n", 1, ""},
+      {"the group file under a second name", image, Name::kHardLink, std::nullopt, 1,
+       "GRI file is the GRP file <%I>\n"},
+      {"a symbolic link to the group file", image, Name::kSymbolicLink, std::nullopt, 0,
+       "GRI file is the GRP file <%I>\n"},
+      {"the group file's own checks come first", not_a_group, Name::kHardLink, std::nullopt, 0, "Invalid GRP file\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    platform_.console.out.clear();
+    const std::string grp = dir.File("G.GRP");
+    const std::string gri = dir.File("G.GRI");
+    dir.Write("G.GRP", row.grp);
+    if (row.gri_is == Name::kHardLink) {
+      ASSERT_TRUE(NativePlatform().fs->Link(grp, gri).ok);
+    }
+    if (row.gri_is == Name::kSymbolicLink) {
+#ifdef _WIN32
+      continue;  // a symbolic link needs rights a test may not have
+#else
+      ASSERT_EQ(::symlink("G.GRP", gri.c_str()), 0);
+#endif
+    }
+    if (row.gri) dir.Write("G.GRI", *row.gri);
+    auto gri_bytes = [&] { return dir.Exists("G.GRI") ? std::optional<std::string>(dir.Read("G.GRI")) : std::nullopt; };
+    const std::optional<std::string> before = gri_bytes();
+    options_.Overwrite = row.overwrite;
+    EXPECT_EQ(DecompileGrp(options_, LogAt(options_.Verbose), grp, gri), row.out.empty());
+    EXPECT_EQ(platform_.console.out, ReplaceAll(row.out, "%I", gri));
+    EXPECT_EQ(dir.Read("G.GRP"), row.grp);
+    EXPECT_EQ(gri_bytes(), row.out.empty() ? SampleGri(grp, "\r\n") : before);
   }
 }
 

@@ -424,7 +424,8 @@ TEST_F(PraskExe, BadInputGetsItsMessageAndStatusInEveryMode) {
        {{"T.CMD", "+[a]k=1\n"}},
        {"/!", "/v1", "WIN.INI", "T.CMD"},
        3,
-       "Rename file failed: WIN.bak\r\nProblem: " + Win32Error(ERROR_FILE_NOT_FOUND).error + "\r\n",
+       "INI file not found: WIN.INI\r\nRename file failed: WIN.bak\r\nProblem: " +
+           Win32Error(ERROR_FILE_NOT_FOUND).error + "\r\n",
        "",
        {}},
       {"INI internal error",
