@@ -289,6 +289,93 @@ std::string ReplacedBytes(FileRewrite& rewrite) {
   return replaced;
 }
 
+// The header of the image of `group` with `slots` item slots, but for the
+// offsets and sizes that follow from the image's layout. The window gets
+// its default size when the GRI text gives it none.
+GrpHeader HeaderOf(const GriGroup& group, size_t slots) {
+  const size_t items = group.Items.size();
+  GrpHeader header;
+  header.ShowCommand = static_cast<uint16_t>(group.ShowCommand & 0xFFu);
+  header.WindowLeft = group.WindowLeft;
+  header.WindowTop = group.WindowTop;
+  header.WindowRight = group.WindowRight;
+  header.WindowBottom = group.WindowBottom;
+  if (header.WindowRight == 0 && header.WindowBottom == 0 && items > 0) {
+    long right =
+        items < static_cast<size_t>(kIconsPerRow + 1) ? kIconCellWidth * static_cast<long>(items) : kWideWindowWidth;
+    long bottom = kIconRowHeight * (static_cast<long>(items / kIconsPerRow) + 1);
+    header.WindowRight = AsSigned(static_cast<uint16_t>(right & 0xFFFF));
+    header.WindowBottom = AsSigned(static_cast<uint16_t>(bottom & 0xFFFF));
+  }
+  header.MinimizedX = group.MinimizedX;
+  header.MinimizedY = group.MinimizedY;
+  header.ItemCount = OffsetWord(slots);
+  return header;
+}
+
+// Appends the item records of `group` with their strings (and the icon
+// images `icons` lends) to *out, entering each in the item table; sets
+// *any_icon when an image came over. False when an offset would no longer
+// fit a 16-bit word.
+bool AppendItems(const GriGroup& group, GrpIconStock* icons, std::string* out, bool* any_icon) {
+  for (size_t i = 0; i < group.Items.size(); ++i) {
+    if (out->size() >= kGrpFileLimit) return false;
+    const GriItem& item = group.Items[i];
+    size_t record_pos = out->size();
+    PutWord(out, kGrpItemTableOffset + 2 * i, OffsetWord(record_pos));
+    out->append(kGrpItemSize, '\0');
+    GrpItem record;
+    record.IconX = item.IconX;
+    record.IconY = item.IconY;
+    record.IconIndex = item.IconIndex;
+    record.TitleOffset = OffsetWord(out->size());
+    AppendString(out, item.Title);
+    record.CommandOffset = OffsetWord(out->size());
+    if (item.Command) out->append(item.ExeDir);
+    AppendString(out, item.Command ? *item.Command : std::string());
+    // Without an icon file the offset points at an empty string: the
+    // Program Manager reads a name at any offset, 0 included.
+    record.IconPathOffset = OffsetWord(out->size());
+    AppendString(out, item.IconFile);
+    if (const GrpIconImage* icon = icons->Take(item.Title, item.IconFile, item.IconIndex)) {
+      *any_icon = true;
+      for (int part = 0; part < kGrpIconPartCount; ++part) {
+        record.IconOffset[part] = OffsetWord(out->size());
+        record.IconSize[part] = OffsetWord(icon->Parts[part].size());
+        out->append(icon->Parts[part]);
+      }
+    }
+    WriteGrpItem(record, record_pos, out);
+  }
+  return true;
+}
+
+// Appends the tag list of `group` (hot keys, minimized items, working
+// directories) to *out, when an item has a tag. False when the image would
+// grow too large.
+bool AppendTags(const GriGroup& group, std::string* out) {
+  if (std::none_of(group.Items.begin(), group.Items.end(), HasTags)) return true;
+  AppendTag(out, kGrpTagStart, kGrpTagNoItem, kGrpStartTagSize);
+  out->append(kGrpIdentifier, kGrpIdentifierSize);
+  for (size_t i = 0; i < group.Items.size(); ++i) {
+    const GriItem& item = group.Items[i];
+    uint16_t slot = OffsetWord(i);
+    if (item.HotKey != 0) {
+      AppendTag(out, kGrpTagHotKey, slot, kGrpHotKeyTagSize);
+      out->append(2, '\0');
+      PutWord(out, out->size() - 2, item.HotKey);
+    }
+    if (item.Minimized) AppendTag(out, kGrpTagMinimized, slot, kGrpTagHeadSize);
+    if (!item.WorkDir.empty()) {
+      AppendTag(out, kGrpTagPath, slot, kGrpTagHeadSize + item.WorkDir.size() + 1);
+      AppendString(out, item.WorkDir);
+    }
+    if (out->size() >= kGrpFileLimit) return false;
+  }
+  AppendTag(out, kGrpTagEnd, kGrpTagNoItem, 0);
+  return true;
+}
+
 }  // namespace
 
 GriReadStatus ReadGriLines(const std::vector<std::string>& lines, bool swap_header, GriGroup* group,
@@ -319,90 +406,18 @@ uint16_t GriNumber(const std::string& text) {
 GrpBuildStatus BuildGrpImage(const GriGroup& group, std::string* image, std::string_view replaced) {
   try {
     GrpIconStock icons(replaced);
-    bool any_icon = false;
-    const size_t items = group.Items.size();
-    const size_t slots = std::max<size_t>(items, 1);
-
-    GrpHeader header;
-    header.ShowCommand = static_cast<uint16_t>(group.ShowCommand & 0xFFu);
-    header.WindowLeft = group.WindowLeft;
-    header.WindowTop = group.WindowTop;
-    header.WindowRight = group.WindowRight;
-    header.WindowBottom = group.WindowBottom;
-    if (header.WindowRight == 0 && header.WindowBottom == 0 && items > 0) {
-      long right =
-          items < static_cast<size_t>(kIconsPerRow + 1) ? kIconCellWidth * static_cast<long>(items) : kWideWindowWidth;
-      long bottom = kIconRowHeight * (static_cast<long>(items / kIconsPerRow) + 1);
-      header.WindowRight = AsSigned(static_cast<uint16_t>(right & 0xFFFF));
-      header.WindowBottom = AsSigned(static_cast<uint16_t>(bottom & 0xFFFF));
-    }
-    header.MinimizedX = group.MinimizedX;
-    header.MinimizedY = group.MinimizedY;
-    header.ItemCount = OffsetWord(slots);
-
+    const size_t slots = std::max<size_t>(group.Items.size(), 1);
+    GrpHeader header = HeaderOf(group, slots);
     if (kGrpItemTableOffset + 2 * slots >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
     std::string& out = *image;
     out.assign(kGrpItemTableOffset + 2 * slots, '\0');
     header.NameOffset = OffsetWord(out.size());
     AppendString(&out, group.Name);
     out.push_back('\0');
-
-    bool any_tags = false;
-    for (size_t i = 0; i < items; ++i) {
-      // Offsets are 16-bit words: stop before any could wrap.
-      if (out.size() >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
-      const GriItem& item = group.Items[i];
-      size_t record_pos = out.size();
-      PutWord(&out, kGrpItemTableOffset + 2 * i, OffsetWord(record_pos));
-      out.append(kGrpItemSize, '\0');
-      GrpItem record;
-      record.IconX = item.IconX;
-      record.IconY = item.IconY;
-      record.IconIndex = item.IconIndex;
-      record.TitleOffset = OffsetWord(out.size());
-      AppendString(&out, item.Title);
-      record.CommandOffset = OffsetWord(out.size());
-      if (item.Command) out.append(item.ExeDir);
-      AppendString(&out, item.Command ? *item.Command : std::string());
-      // Without an icon file the offset points at an empty string: the
-      // Program Manager reads a name at any offset, 0 included.
-      record.IconPathOffset = OffsetWord(out.size());
-      AppendString(&out, item.IconFile);
-      if (const GrpIconImage* icon = icons.Take(item.Title, item.IconFile, item.IconIndex)) {
-        any_icon = true;
-        for (int part = 0; part < kGrpIconPartCount; ++part) {
-          record.IconOffset[part] = OffsetWord(out.size());
-          record.IconSize[part] = OffsetWord(icon->Parts[part].size());
-          out.append(icon->Parts[part]);
-        }
-      }
-      WriteGrpItem(record, record_pos, &out);
-      any_tags = any_tags || HasTags(item);
-    }
+    bool any_icon = false;
+    if (!AppendItems(group, &icons, &out, &any_icon)) return GrpBuildStatus::kTooLarge;
     header.GroupSize = OffsetWord(out.size());
-
-    if (any_tags) {
-      AppendTag(&out, kGrpTagStart, kGrpTagNoItem, kGrpStartTagSize);
-      out.append(kGrpIdentifier, kGrpIdentifierSize);
-      for (size_t i = 0; i < items; ++i) {
-        const GriItem& item = group.Items[i];
-        uint16_t slot = OffsetWord(i);
-        if (item.HotKey != 0) {
-          AppendTag(&out, kGrpTagHotKey, slot, kGrpHotKeyTagSize);
-          out.append(2, '\0');
-          PutWord(&out, out.size() - 2, item.HotKey);
-        }
-        if (item.Minimized) AppendTag(&out, kGrpTagMinimized, slot, kGrpTagHeadSize);
-        if (!item.WorkDir.empty()) {
-          AppendTag(&out, kGrpTagPath, slot, kGrpTagHeadSize + item.WorkDir.size() + 1);
-          AppendString(&out, item.WorkDir);
-        }
-        if (out.size() >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
-      }
-      AppendTag(&out, kGrpTagEnd, kGrpTagNoItem, 0);
-    }
-    if (out.size() >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
-
+    if (!AppendTags(group, &out) || out.size() >= kGrpFileLimit) return GrpBuildStatus::kTooLarge;
     if (any_icon) header.DisplayData = icons.DisplayData();
     WriteGrpHeader(header, &out);
     PutWord(&out, kGrpChecksumOffset, GrpChecksum(out));
