@@ -104,7 +104,7 @@ void FileNames::Add(const std::string& name) {
 
 void ReadArguments(const std::vector<std::string>& args, LogSink& sink, RunOptions* options, FileNames* names) {
   for (const std::string& arg : args) {
-    if (ReadLongOption(arg, options)) continue;
+    if (ReadLongOption(arg, options) || ReadKeepLayoutOption(arg, options)) continue;
     if (IsOptionWord(arg)) {
       ReadOption(arg, sink, options);
     } else {

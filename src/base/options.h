@@ -24,7 +24,16 @@ struct RunOptions {
   bool Check = false;  // --check: change no file, tell which would change
   bool Diff = false;   // --diff: a unified diff of each changed file
   bool Get = false;    // --get: print one value of an INI file
+  // --keep-layout, also a word of ICM lines: an INI edit (and the GRI text of
+  // a GRP edit) changes only the lines its commands change.
+  bool KeepLayout = false;
 };
+
+// The long option that command lines and ICM lines both take.
+inline constexpr char kKeepLayoutOption[] = "--keep-layout";
+
+// True when `word` is kKeepLayoutOption, which is then set in *options.
+bool ReadKeepLayoutOption(std::string_view word, RunOptions* options);
 
 // The option reader that command lines and ICM lines share.
 

@@ -71,7 +71,7 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
   // is not edited, and a file of LF line ends keeps them.
   OldText old_text;
   if (ini_present) {
-    Status scanned = ScanOldText(fs, ini, &old_text);
+    Status scanned = ScanOldText(fs, ini, &old_text, /*count_line_ends=*/options.KeepLayout);
     if (!scanned.ok) {
       ReportFailure(log, kReadFailed, ini, scanned);
       return false;
@@ -81,7 +81,11 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
       return false;
     }
   }
-  const std::string_view line_end = old_text.HasLf && !old_text.HasCr ? kLf : kCrLf;
+  // A file kept as it was written gives its new lines the line end it uses
+  // most.
+  const std::string_view line_end = options.KeepLayout                  ? MostUsedLineEnd(old_text)
+                                    : old_text.HasLf && !old_text.HasCr ? kLf
+                                                                        : kCrLf;
 
   // A file whose own name is its backup name (X.bak), or that is reached
   // through a symbolic link of that name, gets no backup: making one would
@@ -140,7 +144,7 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
   // An internal error in the pass unwinds from here: the replacement goes
   // uncommitted, which discards the new content, and the backup stays.
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(log.verbosity()), std::move(commands));
-  Status read = IniPass(log, *search, old_lines.get(), out, line_end);
+  Status read = IniPass(log, *search, old_lines.get(), out, line_end, options.KeepLayout);
   if (!read.ok) {
     ReportFailure(log, kReadFailed, old_name, read);
     return false;

@@ -17,11 +17,21 @@ struct OldText {
   bool HasNul = false;  // a NUL byte: not a text file
   bool HasLf = false;
   bool HasCr = false;
+  // When counted: the line ends of each kind, as the line reader tells them
+  // apart.
+  size_t CrLfEnds = 0;
+  size_t LfEnds = 0;
+  size_t CrEnds = 0;
 };
 
-// Reads the data of `path` through `fs` into *text. Fails when the file
-// cannot be opened or read.
-Status ScanOldText(FileSystem& fs, const std::string& path, OldText* text);
+// Reads the data of `path` through `fs` into *text, counting its line ends
+// when `count_line_ends`. Fails when the file cannot be opened or read.
+Status ScanOldText(FileSystem& fs, const std::string& path, OldText* text, bool count_line_ends = false);
+
+// The line end `text` (counted) uses most, for the lines a file kept as it
+// was written gets: CR LF on a tie with it and for a file without any, LF
+// on a tie of LF and CR.
+std::string_view MostUsedLineEnd(const OldText& text);
 
 // Passes every write on to `out` and compares it with the next bytes of
 // `old`, so that at the end it is known whether the new content equals the

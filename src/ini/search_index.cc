@@ -195,10 +195,11 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   // Below verbosity 9 a replacement sends no trace.
-  void ReplaceLine(const Logger&, std::string_view* line) override {
-    while (!line->empty() && IsBlank(line->back())) line->remove_suffix(1);
+  std::string_view ReplaceLine(const Logger&, std::string_view line) override {
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
     header_known_ = false;
-    if (!replaces_.empty()) Replace(line);
+    if (!replaces_.empty()) Replace(&line);
+    return line;
   }
 
   const CmdNode* SectionCommand() override {
@@ -221,21 +222,18 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     return PendingWith(key, kUncommentValue) != kNone;
   }
 
-  void HandleKeyLine(const Logger& log, IniWriter& out, std::string_view line) override {
+  bool HasPendingAdditions() override {
+    if (current_ == kNoEntry || sections_[current_].flushed) return false;
+    return FirstPending(&sections_[current_].first_adding, next_adding_) != kNone;
+  }
+
+  LineFate HandleKeyLine(const Logger& log, const KeyLine& line, std::string* changed) override {
     // A section without key-line commands: nothing can touch the line.
-    if (current_ == kNoEntry || !sections_[current_].has_keys) {
-      WriteLine(out, line);
-      return;
-    }
-    SplitKeyLine(line, &parts_);
+    if (current_ == kNoEntry || !sections_[current_].has_keys) return LineFate::kKept;
+    SplitKeyLine(line.text, &parts_);
     CmdNode* node = Decide();
-    if (node == nullptr) {
-      WriteLine(out, line);
-      return;
-    }
-    // The actions take the line as a text of its own.
-    acted_line_.assign(line);
-    CarryOutKeyLine(log, out, node, parts_, acted_line_, current_name_, *this);
+    if (node == nullptr) return LineFate::kKept;
+    return CarryOutKeyLine(log, node, parts_, line, current_name_, *this, changed);
   }
 
   void FlushSection(const Logger& log, IniWriter& out, SectionFate fate) override {
@@ -416,8 +414,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
 
   // Reused from line to line.
   KeyLineParts parts_;
-  std::string replaced_;    // the line once a replacement changed it
-  std::string acted_line_;  // the line a command acts on
+  std::string replaced_;  // the line once a replacement changed it
   std::vector<uint32_t> may_occur_;
   LineReplacer replacer_;
 };

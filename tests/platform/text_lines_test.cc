@@ -1,6 +1,7 @@
 // The line reader against the line rules written out plainly, on random
 // bytes handed over in reads of random sizes.
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -97,6 +98,69 @@ TEST(TextLineReader, ReadsRandomBytesByTheLineRules) {
   }
 }
 
+// Raw lines give back every byte: the byte-order mark, each line with its
+// own line end, and from a 0x1A on the rest of the file. The lines read
+// since the last kMoving are still in place when it comes, reads of random
+// sizes putting line ends and marks at block ends.
+TEST(TextLineReader, RawLinesAndTheBytesAfterTheDataGiveBackTheFile) {
+  std::mt19937 rng(19950506u);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  const char* pieces[] = {"\n", "\r", "\r\n", "\x1a", "a", "b", " ", "\t", "\r\r\n", "\n\r"};
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string data = pick(8) == 0 ? "\xEF\xBB\xBF" : "";
+    const size_t count = pick(80);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t which = pick(std::size(pieces) + 1);
+      if (which == std::size(pieces)) {
+        if (pick(30) == 0) data += std::string(70000 + pick(70000), 'L');
+      } else if (which != 3 || pick(6) == 0) {
+        data += pieces[which];
+      }
+    }
+    const size_t most = pick(4) == 0 ? 1 : 1 + pick(200000);
+    size_t offset = 0;
+    auto reader = MakeLineReader([&](char* buffer, size_t size, Status*) -> long {
+      const size_t n = std::min({size, most, data.size() - offset});
+      std::memcpy(buffer, data.data() + offset, n);
+      offset += n;
+      return static_cast<long>(n);
+    });
+    std::string again;
+    Lines lines;
+    std::vector<RawLine> held;  // since the last kMoving
+    std::vector<std::string> held_copies;
+    auto check_held = [&]() {
+      for (size_t i = 0; i < held.size(); ++i) {
+        ASSERT_EQ(std::string(held[i].text) + std::string(held[i].end), held_copies[i]) << "line " << i;
+        ASSERT_EQ(held[i].text.data() + held[i].text.size(), held[i].end.data());
+      }
+      held.clear();
+      held_copies.clear();
+    };
+    for (RawRead got; (got = reader->ReadRawLine(&held.emplace_back())) != RawRead::kEnd;) {
+      if (got == RawRead::kMoving) {
+        held.pop_back();
+        check_held();
+        continue;
+      }
+      const RawLine& line = held.back();
+      held_copies.push_back(std::string(line.text) + std::string(line.end));
+      again += held_copies.back();
+      lines.emplace_back(line.text);
+      EXPECT_TRUE(line.end.empty() || line.end == "\n" || line.end == "\r" || line.end == "\r\n");
+    }
+    held.pop_back();
+    check_held();
+    if (reader->HadByteOrderMark()) again.insert(0, "\xEF\xBB\xBF");
+    std::string_view block;
+    while (reader->ReadAfterData(&block)) again.append(block);
+    EXPECT_EQ(lines, ExpectedLines(data));
+    EXPECT_EQ(again, data);
+    if (HasFailure()) return;
+  }
+}
+
 // A reader that has no view of its own serves ReadLineView from ReadLine.
 TEST(TextLineReader, ReadLineViewFallsBackOnReadLine) {
   class Numbers : public LineReader {
@@ -106,6 +170,8 @@ TEST(TextLineReader, ReadLineViewFallsBackOnReadLine) {
       *line = std::to_string(next_++);
       return true;
     }
+    RawRead ReadRawLine(RawLine*) override { return RawRead::kEnd; }
+    bool ReadAfterData(std::string_view*) override { return false; }
     bool HadByteOrderMark() const override { return false; }
     Status status() const override { return Status::Ok(); }
 
