@@ -174,6 +174,8 @@ constexpr const char* kUsage[] = {
     "              (or would change, with --check)",
     "  --get       print the value of [section]key of FILE.INI",
     "  --help      print this text",
+    "  --keep-layout change only the lines the commands change; every other",
+    "              byte of the INI file stays as it is (also a word of ICM lines)",
     "  --version   print the version",
     "",
     "Exit status:",
