@@ -284,6 +284,60 @@ std::unique_ptr<LineReader> MakeStringLineReader(std::string data) {
   });
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The sum of the sixteen byte counts of `counts`.
+size_t SumOfBytes(__m128i counts) {
+  const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  return static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+}
+#endif
+
+}  // namespace
+
+// A CR LF is a CR whose next byte is an LF. Where the processor can, the
+// bytes are compared sixteen at a time, each with the byte before it, and
+// the matches counted in bytes, 255 rounds at most before they are added up.
+void LineEndCounter::Add(std::string_view bytes) {
+  const char* data = bytes.data();
+  const size_t size = bytes.size();
+  size_t i = 0;
+  auto one = [&](char c) {
+    if (c == '\n') {
+      ++lf_;
+      if (cr_before_) ++pairs_;
+    }
+    if (c == '\r') ++cr_;
+    cr_before_ = c == '\r';
+  };
+  if (size == 0) return;
+  one(data[i++]);
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (i + 16 <= size) {
+    __m128i lf_counts = _mm_setzero_si128();
+    __m128i cr_counts = _mm_setzero_si128();
+    __m128i pair_counts = _mm_setzero_si128();
+    const size_t stop = std::min(size, i + 16 * 255);
+    for (; i + 16 <= stop; i += 16) {
+      const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+      const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 1));
+      const __m128i is_lf = _mm_cmpeq_epi8(here, lf);
+      lf_counts = _mm_sub_epi8(lf_counts, is_lf);
+      cr_counts = _mm_sub_epi8(cr_counts, _mm_cmpeq_epi8(here, cr));
+      pair_counts = _mm_sub_epi8(pair_counts, _mm_and_si128(_mm_cmpeq_epi8(before, cr), is_lf));
+    }
+    lf_ += SumOfBytes(lf_counts);
+    cr_ += SumOfBytes(cr_counts);
+    pairs_ += SumOfBytes(pair_counts);
+  }
+  cr_before_ = data[i - 1] == '\r';
+#endif
+  for (; i < size; ++i) one(data[i]);
+}
+
 std::vector<std::string> SplitTextLines(std::string_view data) {
   std::vector<std::string> lines;
   auto reader = MakeStringLineReader(std::string(data));

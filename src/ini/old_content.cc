@@ -3,33 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text_lines.h"
+
 namespace prask {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 16;
 constexpr char kEndOfData = '\x1A';
-
-// Counts the line ends of `size` bytes at `data` into *text; *cr_before
-// tells whether the byte before them was a CR, and tells it for the next
-// bytes afterwards. Written for the compiler to vectorise.
-void CountLineEnds(const char* data, size_t size, bool* cr_before, OldText* text) {
-  if (size == 0) return;
-  size_t lf = 0;
-  size_t cr = 0;
-  size_t cr_lf = *cr_before && data[0] == '\n' ? 1 : 0;
-  for (size_t i = 0; i < size; ++i) {
-    lf += data[i] == '\n';
-    cr += data[i] == '\r';
-  }
-  for (size_t i = 1; i < size; ++i) cr_lf += (data[i - 1] == '\r') & (data[i] == '\n');
-  // A CR at the end of the bytes before is counted once its next byte is
-  // known: as CR LF above, or as a CR of its own.
-  const size_t cr_ended_before = *cr_before ? 1 : 0;
-  *cr_before = data[size - 1] == '\r';
-  text->CrLfEnds += cr_lf;
-  text->LfEnds += lf - cr_lf;
-  text->CrEnds += cr + cr_ended_before - cr_lf - (*cr_before ? 1 : 0);
-}
 
 }  // namespace
 
@@ -39,7 +19,7 @@ Status ScanOldText(FileSystem& fs, const std::string& path, OldText* text, bool 
   Status opened = fs.OpenBytes(path, &reader);
   if (!opened.ok) return opened;
   std::vector<char> buffer(kBlockSize);
-  bool cr_before = false;
+  LineEndCounter line_ends;
   for (;;) {
     size_t count = 0;
     Status read = reader->Read(buffer.data(), buffer.size(), &count);
@@ -50,10 +30,11 @@ Status ScanOldText(FileSystem& fs, const std::string& path, OldText* text, bool 
     if (!text->HasNul && std::memchr(data, '\0', size) != nullptr) text->HasNul = true;
     if (!text->HasLf && std::memchr(data, '\n', size) != nullptr) text->HasLf = true;
     if (!text->HasCr && std::memchr(data, '\r', size) != nullptr) text->HasCr = true;
-    if (count_line_ends) CountLineEnds(data, size, &cr_before, text);
+    if (count_line_ends) line_ends.Add(std::string_view(data, size));
     if (count == 0 || end_of_data != nullptr) {
-      // A CR at the very end of the data ends a line of its own.
-      if (cr_before) ++text->CrEnds;
+      text->CrLfEnds = line_ends.CrLf();
+      text->LfEnds = line_ends.Lf();
+      text->CrEnds = line_ends.Cr();
       return Status::Ok();
     }
   }

@@ -87,7 +87,12 @@ class IniWriter final : public OutputFile {
     if (keep_layout_) last_blank_ = IsBlankText(text) && IsBlankText(tail);
     open_ = open;
   }
-  static bool IsBlankText(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+  static bool IsBlankText(std::string_view text) {
+    for (char c : text) {
+      if (c != ' ' && c != '\t') return false;
+    }
+    return true;
+  }
 
   OutputFile& file_;
   std::string_view line_end_;

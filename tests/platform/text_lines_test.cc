@@ -1,5 +1,6 @@
 // The line reader against the line rules written out plainly, on random
 // bytes handed over in reads of random sizes.
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <random>
@@ -157,6 +158,39 @@ TEST(TextLineReader, RawLinesAndTheBytesAfterTheDataGiveBackTheFile) {
     while (reader->ReadAfterData(&block)) again.append(block);
     EXPECT_EQ(lines, ExpectedLines(data));
     EXPECT_EQ(again, data);
+    if (HasFailure()) return;
+  }
+}
+
+// The counter tells the line ends apart as the reader does, whatever the
+// pieces the bytes come in.
+TEST(LineEndCounter, CountsTheLineEndsTheReaderFinds) {
+  std::mt19937 rng(19950507u);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  const char* pieces[] = {"\n", "\r", "\r\n", "\r\r\n", "\n\r", "a", "bc", " "};
+  for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string data = "x";  // no byte-order mark
+    const size_t count = pick(400);
+    for (size_t i = 0; i < count; ++i) data += pieces[pick(std::size(pieces))];
+    size_t crlf = 0, lf = 0, cr = 0;
+    auto reader = MakeStringLineReader(data);
+    RawLine line;
+    for (RawRead got; (got = reader->ReadRawLine(&line)) != RawRead::kEnd;) {
+      if (got != RawRead::kLine) continue;
+      crlf += line.end == "\r\n";
+      lf += line.end == "\n";
+      cr += line.end == "\r";
+    }
+    LineEndCounter counter;
+    for (size_t at = 0; at < data.size();) {
+      const size_t n = std::min(data.size() - at, pick(4) == 0 ? 1 : pick(100));
+      counter.Add(std::string_view(data).substr(at, n));
+      at += n;
+    }
+    EXPECT_EQ(counter.CrLf(), crlf);
+    EXPECT_EQ(counter.Lf(), lf);
+    EXPECT_EQ(counter.Cr(), cr);
     if (HasFailure()) return;
   }
 }
