@@ -39,11 +39,43 @@ struct PassLine {
   bool as_read = true;
 };
 
+// `text` without its trailing blanks and tabs.
+std::string_view RightTrimmed(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && IsBlank(text[end - 1])) --end;
+  return text.substr(0, end);
+}
+
 class Pass {
  public:
   Pass(const Logger& log, IniWriter& out, CommandSearch& search, std::string_view line_end, bool keep_layout)
       : log_(log), out_(out), search_(search), line_end_(line_end), keep_layout_(keep_layout) {
     search_.EnterSection(state_.CurrentSection);
+    reach_ = search_.Reach();
+  }
+
+  // One line as the reader holds it (`line.raw`, read in place): the
+  // replacements of its scope, then what its kind asks for.
+  void Read(PassLine& line) {
+    // The views are read in their parts and put together from them: a view
+    // copied whole right after it was stored in two halves would wait for
+    // the stores.
+    const char* const data = line.raw.text.data();
+    const size_t size = line.raw.text.size();
+    // A header is the scope of its own replacements; any other line gets
+    // those of its section, often none, and no call then.
+    const bool own_scope = size > 0 && (data[0] == '[' || (data[0] == ';' && size > 1 && data[1] == '['));
+    const std::string_view text = own_scope || reach_.replaces ? search_.ReplaceLine(log_, std::string_view(data, size))
+                                                               : RightTrimmed(std::string_view(data, size));
+    // A line the search views where the reader holds it is the line as
+    // read, right-trimmed.
+    line.as_read = text.data() == data;
+    const size_t kept = line.as_read ? text.size() : RightTrimmed(std::string_view(data, size)).size();
+    line.tail = std::string_view(data + kept, size - kept);
+    line.seen.text = std::string_view(text.data(), text.size());
+    line.seen.tail = keep_layout_ ? std::string_view(data + kept, size - kept) : std::string_view();
+    line.seen.keep_layout = keep_layout_;
+    Line(line);
   }
 
   void Line(const PassLine& line) {
@@ -86,6 +118,7 @@ class Pass {
   void EnterSection(std::string_view header) {
     UpperInto(header, &state_.CurrentSection);
     search_.EnterSection(state_.CurrentSection);
+    reach_ = search_.Reach();
   }
 
   // The normal form drops blank lines. Keeping the layout, a blank line is
@@ -175,7 +208,9 @@ class Pass {
       WriteAsRead(line);
       return;
     }
-    switch (search_.HandleKeyLine(log_, line.seen, &changed_)) {
+    const LineFate fate =
+        reach_.decides_key_lines ? search_.HandleKeyLine(log_, line.seen, &changed_) : LineFate::kKept;
+    switch (fate) {
       case LineFate::kKept:
         WriteAsRead(line);
         break;
@@ -283,7 +318,8 @@ class Pass {
   const std::string_view line_end_;
   const bool keep_layout_;
   PassState state_;
-  std::string changed_;  // the new text of a line
+  CommandSearch::SectionReach reach_;  // of the current section
+  std::string changed_;                // the new text of a line
   // The normal form: the line read last was an empty line that serves as
   // the empty line before a header.
   bool separator_ = false;
@@ -292,13 +328,6 @@ class Pass {
   std::vector<HeldLine> held_;
   std::string held_text_;
 };
-
-// `text` without its trailing blanks and tabs.
-std::string_view RightTrimmed(std::string_view text) {
-  size_t end = text.size();
-  while (end > 0 && IsBlank(text[end - 1])) --end;
-  return text.substr(0, end);
-}
 
 }  // namespace
 
@@ -320,21 +349,7 @@ Status IniPass(const Logger& log, CommandSearch& search, LineReader* in, OutputF
       // nothing has been written before.
       if (first && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
       first = false;
-      // The views are read in their parts and put together from them: a
-      // view copied whole right after it was stored in two halves would wait
-      // for the stores.
-      const char* const data = line.raw.text.data();
-      const size_t size = line.raw.text.size();
-      const std::string_view text = search.ReplaceLine(log, std::string_view(data, size));
-      // A line the search views where the reader holds it is the line as
-      // read, right-trimmed.
-      line.as_read = text.data() == data;
-      const size_t kept = line.as_read ? text.size() : RightTrimmed(std::string_view(data, size)).size();
-      line.tail = std::string_view(data + kept, size - kept);
-      line.seen.text = std::string_view(text.data(), text.size());
-      line.seen.tail = keep_layout ? std::string_view(data + kept, size - kept) : std::string_view();
-      line.seen.keep_layout = keep_layout;
-      pass.Line(line);
+      pass.Read(line);
     }
     if (first && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
     if (!in->status().ok) return in->status();

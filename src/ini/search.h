@@ -49,6 +49,17 @@ class CommandSearch {
   // until the next call.
   virtual std::string_view ReplaceLine(const Logger& log, std::string_view line) = 0;
 
+  // What commands may do to the lines of the current section that are no
+  // header, live or commented: whether a replacement may change them
+  // (ReplaceLine is then more than a right trim), and whether a command may
+  // decide a key line (HandleKeyLine then more than kKept). A search that
+  // traces every line says yes to both.
+  struct SectionReach {
+    bool replaces = true;
+    bool decides_key_lines = true;
+  };
+  virtual SectionReach Reach() = 0;
+
   // The first section command (DeleteSection or CommentSection), newest
   // first, of the current section, whether done or not; null when none.
   virtual const CmdNode* SectionCommand() = 0;

@@ -202,6 +202,13 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     return line;
   }
 
+  SectionReach Reach() override {
+    SectionReach reach;
+    reach.replaces = ScopeOf(current_).entries_begin != ScopeOf(current_).entries_end;
+    reach.decides_key_lines = current_ != kNoEntry && sections_[current_].has_keys;
+    return reach;
+  }
+
   const CmdNode* SectionCommand() override {
     if (current_ == kNoEntry) return nullptr;
     const int32_t position = sections_[current_].section_command;
@@ -333,6 +340,13 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     if ((keys_[key].value_tags & TagBit(tag)) == 0) return kNone;
     const int32_t value = FindValue(key, tag, parts_.ActVal);
     return value == kNoEntry ? kNone : FirstPending(&values_[value].first, next_pending_);
+  }
+
+  // The replacements that apply to the lines of `section` (kNoEntry: one
+  // that nothing names).
+  const ReplaceScope& ScopeOf(int32_t section) const {
+    return section != kNoEntry && sections_[section].replaces != kNoEntry ? own_scopes_[sections_[section].replaces]
+                                                                          : whole_file_;
   }
 
   void IndexCommands();
@@ -611,9 +625,7 @@ void CommandIndex::Replace(std::string_view* line) {
     header_section_ = section;
     header_known_ = true;
   }
-  const ReplaceScope& scope = section != kNoEntry && sections_[section].replaces != kNoEntry
-                                  ? own_scopes_[sections_[section].replaces]
-                                  : whole_file_;
+  const ReplaceScope& scope = ScopeOf(section);
   if (scope.entries_begin == scope.entries_end || !MarkPresentTexts(scope, *line)) return;
   // A step whose text does not occur in the line has nothing to do; once a
   // step has changed the line, the texts are looked for in the new line.

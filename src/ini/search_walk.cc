@@ -27,6 +27,9 @@ class PlainWalk : public CommandSearch {
     return trimmed == line_ ? trimmed : std::string_view(line_);
   }
 
+  // Every line is traced at level 9.
+  SectionReach Reach() override { return SectionReach(); }
+
   const CmdNode* SectionCommand() override {
     for (const CmdNode& node : commands_.CommandList) {
       if (RowOf(node.Kind).fate != SectionFate::kKeep && EqualUpper(node.Section, section_)) {
