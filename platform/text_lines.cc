@@ -12,7 +12,9 @@
 namespace prask {
 namespace {
 
-constexpr size_t kBlockSize = 1 << 16;
+// Large enough that a run of lines written as they stand is handed to the
+// system in one call, without a copy into the file's buffer.
+constexpr size_t kBlockSize = 1 << 18;
 constexpr char kEndOfData = 0x1A;
 
 bool EndsLineOrData(char c) { return c == '\n' || c == '\r' || c == kEndOfData; }

@@ -36,10 +36,14 @@ class CommandSearch;
 //
 // The normal form: blank lines go, every header but the first gets one
 // empty line before it, every line is right-trimmed and ends in `line_end`.
-// With `keep_layout`, the lines the commands do not change are written as
-// they were read, with their own line ends and the bytes from a 0x1A on;
-// the commands act and report as in the normal form, and change only what
-// they must: see IniWriter and KeyLine for the rest.
+// With `keep_layout`, the same commands act with the same messages, and
+// every line they leave alone is written as it was read, with its own line
+// end; blank lines stay, and a missing line end after the last line stays
+// missing unless a line follows it. A changed line keeps its own line end
+// and changes only where its command must (KeyLine, WithValue); a deleted
+// section leaves the blank lines and comments right before the next header
+// (or the end); additions follow the last non-blank line of their section;
+// the bytes from a 0x1A that ended the data are written back last.
 Status IniPass(const Logger& log, CommandSearch& search, LineReader* in, OutputFile& out,
                std::string_view line_end = "\r\n", bool keep_layout = false);
 
