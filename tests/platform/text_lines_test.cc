@@ -17,6 +17,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Longer than the reader's block of 256 KB, so that it grows its buffer.
+constexpr size_t kLongerThanABlock = (1 << 18) + 1000;
+
 // The rules of LineReader, one byte at a time.
 Lines ExpectedLines(std::string_view data) {
   if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
@@ -64,7 +67,7 @@ TEST(TextLineReader, ReadsRandomBytesByTheLineRules) {
           if (pick(10) == 0) data += '\x1a';
           break;
         case 4:
-          if (pick(40) == 0) data += std::string(70000 + pick(70000), 'L');
+          if (pick(40) == 0) data += std::string(kLongerThanABlock + pick(70000), 'L');
           break;
         default:
           data += static_cast<char>('a' + pick(3));
@@ -114,7 +117,7 @@ TEST(TextLineReader, RawLinesAndTheBytesAfterTheDataGiveBackTheFile) {
     for (size_t i = 0; i < count; ++i) {
       const size_t which = pick(std::size(pieces) + 1);
       if (which == std::size(pieces)) {
-        if (pick(30) == 0) data += std::string(70000 + pick(70000), 'L');
+        if (pick(30) == 0) data += std::string(kLongerThanABlock + pick(70000), 'L');
       } else if (which != 3 || pick(6) == 0) {
         data += pieces[which];
       }
