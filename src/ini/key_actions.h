@@ -32,10 +32,11 @@ struct KeyLine {
 // The line as it is written when no command changes it: its text and tail.
 std::string Written(const KeyLine& line);
 
-// Keeping the layout: `line` as written with `value` in place of its value
-// (the text after the first "=" and the blanks after it, to the end of the
-// value); indentation, the key as written, the blanks around "=" and after
-// the value stay. A line without "=" gets "=" and `value` after its key.
+// Keeping the layout: `line` as written with `value` in place of its value,
+// the text from the first byte after the first "=" that is no blank or tab
+// to the last such byte of the line; the indentation, the key as written,
+// the blanks around "=" and those after the value stay. A line without "="
+// gets "=" and `value` right after its key.
 std::string WithValue(const KeyLine& line, std::string_view value);
 
 // The key and value of a key line.

@@ -1,5 +1,7 @@
 #include "src/ini/writer.h"
 
+#include <cstring>
+
 namespace prask {
 namespace {
 

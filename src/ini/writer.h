@@ -1,7 +1,6 @@
 // The new INI file as the pass writes it.
 #pragma once
 
-#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -17,8 +16,9 @@ constexpr std::string_view kCr = "\r";
 
 // Gathers what the pass writes and hands it to the file in large pieces, so
 // that writing a line costs a copy rather than calls through the file's
-// interface, and lines the pass leaves as they stand cost no copy at all:
-// runs of them are handed over straight from the reader's buffer. Everything
+// interface; lines the pass leaves as they stand are not even copied one by
+// one: a run of them goes to the file in one piece, straight from the
+// reader's buffer when it is large. Everything
 // written reaches the file in the order written, at the latest when the
 // writer flushes or goes. Failures of the file stick in the file and are left
 // to its owner, so the writer's own calls always succeed.
