@@ -12,11 +12,13 @@
 // edit promises about the files it touches: an edit that ends the program
 // or fails leaves the INI file as it was; one without commands touches
 // nothing; a finished edit leaves the backup holding the old INI file with
-// /b (or /n), and none without; and no other file is left behind. Below
-// verbosity 9 the commands then go through the pass once with the plain walk
-// and once with the command index, which must write the same bytes and
-// messages, leave the same Done and Number, set the same environment and end
-// with the same internal error.
+// /b (or /n), and none without; and no other file is left behind. The
+// commands then go through the pass in the normal form and keeping the
+// layout, which must act alike: the same messages, Done and Number,
+// environment and internal error. Below verbosity 9 each form runs once with
+// the plain walk and once with the command index, which must write the same
+// bytes as well. Keeping the layout, a pass without commands gives back the
+// old bytes exactly.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -62,17 +64,18 @@ struct PassOutcome {
   std::vector<std::pair<int32_t, int32_t>> counts;  // Done and Number, newest first
   std::vector<std::pair<std::string, std::string>> env;
 
-  bool operator==(const PassOutcome& other) const {
-    return out == other.out && messages == other.messages && end_status == other.end_status && counts == other.counts &&
-           env == other.env;
+  // The same commands acted alike, whatever the bytes written.
+  bool ActedAlike(const PassOutcome& other) const {
+    return messages == other.messages && end_status == other.end_status && counts == other.counts && env == other.env;
   }
+  bool operator==(const PassOutcome& other) const { return out == other.out && ActedAlike(other); }
 };
 
 // One pass with `kind` over `commands` and the old lines `ini` (none when
-// null), from the environment `env`.
+// null), from the environment `env`, keeping the layout with `keep_layout`.
 PassOutcome Pass(prask::fuzz::FuzzRun& run, const prask::RunOptions& options, prask::SearchKind kind,
                  const prask::CommandSet& commands, const std::string* ini,
-                 const std::vector<std::pair<std::string, std::string>>& env) {
+                 const std::vector<std::pair<std::string, std::string>>& env, bool keep_layout) {
   run.env.entries() = env;
   run.console.err.clear();
   std::unique_ptr<prask::CommandSearch> search = prask::MakeCommandSearch(kind, commands);
@@ -81,7 +84,7 @@ PassOutcome Pass(prask::fuzz::FuzzRun& run, const prask::RunOptions& options, pr
   MemoryOutput out;
   PassOutcome outcome;
   try {
-    prask::IniPass(prask::Logger(run.sink(), options.Verbose), *search, reader.get(), out);
+    prask::IniPass(prask::Logger(run.sink(), options.Verbose), *search, reader.get(), out, "\r\n", keep_layout);
   } catch (const prask::ProgramEnd& end) {
     outcome.end_status = end.status;
   }
@@ -159,16 +162,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (name != kIni && name != kCmd && name != kBackup) Fail("an INI edit left a stray file behind");
   }
 
-  if (options.Verbose < 9) {
-    run.env.entries() = old_env;
-    const std::optional<prask::CommandSet> commands =
-        prask::ReadCmdFile(prask::Logger(run.sink(), options.Verbose), kCmd);
-    if (commands) {
-      const std::string* old_lines = had_ini && !options.CreateIni ? &ini : nullptr;
-      const PassOutcome walked = Pass(run, options, prask::SearchKind::kPlainWalk, *commands, old_lines, old_env);
-      const PassOutcome indexed = Pass(run, options, prask::SearchKind::kIndex, *commands, old_lines, old_env);
-      if (!(walked == indexed)) Fail("the command index and the plain walk gave different passes");
+  run.env.entries() = old_env;
+  const std::optional<prask::CommandSet> commands =
+      prask::ReadCmdFile(prask::Logger(run.sink(), options.Verbose), kCmd);
+  if (commands) {
+    const std::string* old_lines = had_ini && !options.CreateIni ? &ini : nullptr;
+    const prask::SearchKind search = prask::SearchFor(options.Verbose);
+    const PassOutcome normal = Pass(run, options, search, *commands, old_lines, old_env, /*keep_layout=*/false);
+    const PassOutcome kept = Pass(run, options, search, *commands, old_lines, old_env, /*keep_layout=*/true);
+    if (!normal.ActedAlike(kept)) Fail("keeping the layout, the commands acted otherwise than in the normal form");
+    if (search == prask::SearchKind::kIndex) {
+      for (bool keep_layout : {false, true}) {
+        const PassOutcome walked =
+            Pass(run, options, prask::SearchKind::kPlainWalk, *commands, old_lines, old_env, keep_layout);
+        if (!(walked == (keep_layout ? kept : normal)))
+          Fail("the command index and the plain walk gave different passes");
+      }
     }
+  }
+  if (had_ini) {
+    const PassOutcome untouched =
+        Pass(run, options, prask::SearchKind::kIndex, prask::CommandSet(), &ini, old_env, /*keep_layout=*/true);
+    if (untouched.out != ini) Fail("keeping the layout, a pass without commands changed the old bytes");
   }
   return 0;
 }

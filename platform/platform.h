@@ -27,6 +27,21 @@ struct Status {
   static Status FromErrno(int err);
 };
 
+// A line as it stands in the data: its text, and right after it the line
+// end that ended it ("\n", "\r\n", "\r", or nothing for a last line
+// without one).
+struct RawLine {
+  std::string_view text;
+  std::string_view end;
+};
+
+// What a ReadRawLine call gave.
+enum class RawRead {
+  kLine,    // the next line
+  kMoving,  // no line yet: the reader moves its buffer on the next call
+  kEnd,     // the end of the data, or a read error (see status())
+};
+
 // Reads a text file one line at a time, as every text file of prask is read:
 // a UTF-8 byte-order mark at the very start is skipped, LF ends a line, CR LF
 // is one line end, a CR not followed by LF ends a line too, a 0x1A byte ends
@@ -45,6 +60,18 @@ class LineReader {
     *line = view_line_;
     return true;
   }
+  // The lines as they stand, for a caller that writes the lines it leaves
+  // alone straight from the reader's buffer, many at once: the views of
+  // every line read this way stay valid over further calls until one
+  // returns kMoving; the call after that moves the buffer on. Not to be
+  // mixed with ReadLine or ReadLineView on one reader.
+  virtual RawRead ReadRawLine(RawLine* line) = 0;
+  // Once ReadRawLine has met the end of the data at a 0x1A byte: that byte
+  // and every byte after it to the end of the file, a block at a time in
+  // *block (valid until the next call, which also ends the views of the
+  // lines); false when no bytes are left, when the data did not end at a
+  // 0x1A byte, or on a read error.
+  virtual bool ReadAfterData(std::string_view* block) = 0;
   // True when the file began with a UTF-8 byte-order mark.
   virtual bool HadByteOrderMark() const = 0;
   // Ok unless a read failed.

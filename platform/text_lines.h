@@ -24,4 +24,21 @@ std::unique_ptr<LineReader> MakeStringLineReader(std::string data);
 // All lines of `data`, split as LineReader does.
 std::vector<std::string> SplitTextLines(std::string_view data);
 
+// Counts the line ends of a text as LineReader tells them apart (CR LF, LF
+// alone, CR alone), its bytes given in pieces, in order. The bytes are the
+// text's data: those before a 0x1A that ends it.
+class LineEndCounter {
+ public:
+  void Add(std::string_view bytes);
+  size_t CrLf() const { return pairs_; }
+  size_t Lf() const { return lf_ - pairs_; }
+  size_t Cr() const { return cr_ - pairs_; }
+
+ private:
+  size_t lf_ = 0;
+  size_t cr_ = 0;
+  size_t pairs_ = 0;        // a CR right before an LF
+  bool cr_before_ = false;  // the last byte added is a CR
+};
+
 }  // namespace prask

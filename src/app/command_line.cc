@@ -96,7 +96,7 @@ void ReadArguments(const std::vector<std::string>& args, LogSink& sink, RunOptio
       options->CmdLines.push_back(args[++i]);
       continue;
     }
-    if (ReadLongOption(arg, options)) continue;
+    if (ReadLongOption(arg, options) || ReadKeepLayoutOption(arg, options)) continue;
     if (IsOptionWord(arg)) {
       ReadOption(arg, sink, options);
     } else {

@@ -185,6 +185,8 @@ constexpr const char* kUsage[] = {
     "  --get       print the value of [section]key of FILE.INI, the key=value",
     "              lines of [section], or the section headers",
     "  --help      print this text",
+    "  --keep-layout change only the lines the commands change; every other",
+    "              byte of the INI file stays as it is (also a word of ICM lines)",
     "  --version   print the version",
     "",
     "Exit status:",

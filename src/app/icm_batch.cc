@@ -132,6 +132,8 @@ bool RunIcmCommand(const RunOptions& options, const Logger& log, const std::stri
 
   size_t pos = 0;
   for (std::string word = NextWord(line, &pos); !word.empty(); word = NextWord(line, &pos)) {
+    // The one long option a line takes: how the files it edits are written.
+    if (ReadKeepLayoutOption(word, &line_options)) continue;
     if (IsOptionWord(word)) {
       ReadLineOption(word, log.sink(), &line_options);
     } else {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "src/base/options.h"  // kKeepLayoutOption
 
 namespace prask {
 
@@ -15,7 +16,6 @@ inline constexpr char kVersionOption[] = "--version";
 inline constexpr char kGetOption[] = "--get";
 inline constexpr char kCheckOption[] = "--check";
 inline constexpr char kDiffOption[] = "--diff";
-inline constexpr char kKeepLayoutOption[] = "--keep-layout";
 // The one long option with a value, the next argument: a CMD line.
 inline constexpr char kCmdOption[] = "--cmd";
 

@@ -62,6 +62,12 @@ OptionRead ReadOptionWord(std::string_view word, RunOptions* options) {
   return OptionRead::kRead;
 }
 
+bool ReadKeepLayoutOption(std::string_view word, RunOptions* options) {
+  if (word != kKeepLayoutOption) return false;
+  options->KeepLayout = true;
+  return true;
+}
+
 void SettleIcmOrCompile(int file_names, RunOptions* options) {
   if (options->IcmMode && file_names == 2) {
     options->IcmMode = false;

@@ -29,7 +29,16 @@ struct RunOptions {
   // --cmd LINE, in the order given: the lines of the CMD file, which the
   // INI edit or GRP edit then reads instead of a file.
   std::vector<std::string> CmdLines;
+  // --keep-layout, also a word of ICM lines: an INI edit (and the GRI text of
+  // a GRP edit) changes only the lines its commands change.
+  bool KeepLayout = false;
 };
+
+// The long option that command lines and ICM lines both take.
+inline constexpr char kKeepLayoutOption[] = "--keep-layout";
+
+// True when `word` is kKeepLayoutOption, which is then set in *options.
+bool ReadKeepLayoutOption(std::string_view word, RunOptions* options);
 
 // The option reader that command lines and ICM lines share.
 

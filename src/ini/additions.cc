@@ -24,7 +24,7 @@ bool UpperEquals(std::string_view text, std::string_view upper) {
 
 bool IsPending(const CmdNode& node) { return !node.Acted && RowOf(node.Kind).adds; }
 
-SectionEnd::SectionEnd(const Logger& log, OutputFile& out, const std::string& section, SectionFate fate,
+SectionEnd::SectionEnd(const Logger& log, IniWriter& out, const std::string& section, SectionFate fate,
                        NumberKeeper& numbers)
     : log_(log), out_(out), fate_(fate), numbers_(numbers) {
   log.Msg(9, kFlushSectionTrace, section);
@@ -34,8 +34,8 @@ void SectionEnd::Add(CmdNode& node) {
   if (fate_ != SectionFate::kKeep) {
     // The old header was dropped or commented out: the additions need a
     // live header of their own.
-    WriteLine(out_, "");
-    WriteLine(out_, node.Section);
+    out_.EmptyLineBeforeNewHeader(/*normal_form_writes_one=*/true);
+    out_.NewLine(node.Section);
     log_.Msg(3, fate_ == SectionFate::kDelete ? kAddAfterDeleteSection : kAddAfterCommentSection, node.Section);
     fate_ = SectionFate::kKeep;
   }
@@ -46,24 +46,21 @@ void SectionEnd::Add(CmdNode& node) {
     const int32_t number = NextKeyNumber(node.Number);
     numbers_.RaiseFamily(node, number);
     numbers_.Settle(node);
-    WriteLine(out_, node.Key + std::to_string(number) + "=" + node.Value);
+    out_.NewLine(node.Key + std::to_string(number) + "=" + node.Value);
   } else {
-    WriteLine(out_, node.Key + "=" + node.Value);
+    out_.NewLine(node.Key + "=" + node.Value);
   }
   node.Acted = true;
 }
 
-void StartNewSection(OutputFile& out, const CmdNode& node, PassState& state) {
+void StartNewSection(IniWriter& out, const CmdNode& node, PassState& state) {
   state.CurrentSection = UpperCase(node.Section);
-  if (!state.HeaderWritten) {
-    state.HeaderWritten = true;
-  } else {
-    WriteLine(out, "");
-  }
-  WriteLine(out, node.Section);
+  out.EmptyLineBeforeNewHeader(/*normal_form_writes_one=*/state.HeaderWritten);
+  state.HeaderWritten = true;
+  out.NewLine(node.Section);
 }
 
-void FlushSection(const Logger& log, OutputFile& out, CommandSet& commands, size_t first, const std::string& section,
+void FlushSection(const Logger& log, IniWriter& out, CommandSet& commands, size_t first, const std::string& section,
                   SectionFate fate) {
   PlainNumbers numbers(commands);
   SectionEnd end(log, out, section, fate, numbers);
@@ -74,7 +71,7 @@ void FlushSection(const Logger& log, OutputFile& out, CommandSet& commands, size
   }
 }
 
-void WriteNewSections(const Logger& log, OutputFile& out, CommandSet& commands, PassState& state) {
+void WriteNewSections(const Logger& log, IniWriter& out, CommandSet& commands, PassState& state) {
   for (size_t position = 0; position < commands.CommandList.size(); ++position) {
     if (!IsPending(commands.CommandList[position])) continue;
     StartNewSection(out, commands.CommandList[position], state);

@@ -1,6 +1,8 @@
 #include "src/ini/command_kinds.h"
 
 #include <iterator>
+#include <string>
+#include <utility>
 
 #include "src/base/exit.h"
 #include "src/base/log.h"
@@ -25,70 +27,92 @@ constexpr const char* kEnvNotSet = "Envvar NOT set:";
 constexpr const char* kInternalError = "Internal error:";
 constexpr const char* kInternalErrorText = "4";
 
-void DeleteLine(const Logger& log, OutputFile&, CmdNode&, const KeyLineParts&, const std::string& line, NumberKeeper&) {
-  log.Msg(9, kDeletingTrace, line);
+LineFate DeleteLine(const Logger& log, CmdNode&, const KeyLineParts&, const KeyLine& line, NumberKeeper&,
+                    std::string*) {
+  log.Msg(9, kDeletingTrace, line.text);
+  return LineFate::kDropped;
 }
 
-void CommentLine(const Logger&, OutputFile& out, CmdNode&, const KeyLineParts&, const std::string& line,
-                 NumberKeeper&) {
-  WriteLine(out, ";" + line);
+// ";" before the line as it stands.
+LineFate CommentLine(const Logger&, CmdNode&, const KeyLineParts&, const KeyLine& line, NumberKeeper&,
+                     std::string* changed) {
+  changed->assign(";").append(line.text).append(line.tail);
+  return LineFate::kChanged;
 }
 
 // An uncomment command on a line that is no comment: nothing to do.
-void KeepLine(const Logger&, OutputFile& out, CmdNode&, const KeyLineParts&, const std::string& line, NumberKeeper&) {
-  WriteLine(out, line);
+LineFate KeepLine(const Logger&, CmdNode&, const KeyLineParts&, const KeyLine&, NumberKeeper&, std::string*) {
+  return LineFate::kKept;
 }
 
-void AppendValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
-                 NumberKeeper&) {
-  WriteLine(out, AppendToListAction(log, &node, line, parts.ActVal));
+// kChanged with `text`, unless it is the line as it is written anyway.
+LineFate ChangedTo(std::string text, const KeyLine& line, std::string* changed) {
+  const bool same = text.size() == line.text.size() + line.tail.size() &&
+                    text.compare(0, line.text.size(), line.text) == 0 &&
+                    text.compare(line.text.size(), std::string::npos, line.tail) == 0;
+  if (same) return LineFate::kKept;
+  *changed = std::move(text);
+  return LineFate::kChanged;
 }
 
-void PrependValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
-                  NumberKeeper&) {
-  WriteLine(out, PrependToListAction(log, &node, line, parts.ActVal));
+LineFate AppendValue(const Logger& log, CmdNode& node, const KeyLineParts& parts, const KeyLine& line, NumberKeeper&,
+                     std::string* changed) {
+  return ChangedTo(AppendToListAction(log, &node, line, parts.ActVal), line, changed);
 }
 
-void RemoveValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
-                 NumberKeeper&) {
-  WriteLine(out, RemoveFromListAction(log, &node, line, parts.ActVal));
+LineFate PrependValue(const Logger& log, CmdNode& node, const KeyLineParts& parts, const KeyLine& line, NumberKeeper&,
+                      std::string* changed) {
+  return ChangedTo(PrependToListAction(log, &node, line, parts.ActVal), line, changed);
 }
 
-void AddNumbered(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
-                 NumberKeeper& numbers) {
-  WriteLine(out, AddKeyNumericAction(log, &node, line, parts.ActKey, numbers));
+LineFate RemoveValue(const Logger& log, CmdNode& node, const KeyLineParts& parts, const KeyLine& line, NumberKeeper&,
+                     std::string* changed) {
+  return ChangedTo(RemoveFromListAction(log, &node, line, parts.ActVal), line, changed);
+}
+
+// The value is in the family already: the line stays.
+LineFate AddNumbered(const Logger& log, CmdNode& node, const KeyLineParts& parts, const KeyLine& line,
+                     NumberKeeper& numbers, std::string*) {
+  AddKeyNumericAction(log, &node, line.text, parts.ActKey, numbers);
+  return LineFate::kKept;
 }
 
 // Copies the line's value into the environment variable the command names;
 // the line stays as it is.
-void CopyToEnvironment(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
-                       const std::string& line, NumberKeeper&) {
+LineFate CopyToEnvironment(const Logger& log, CmdNode& node, const KeyLineParts& parts, const KeyLine&, NumberKeeper&,
+                           std::string*) {
   if (Sys().env->Set(node.Value, parts.ActVal)) {
     log.Msg(5, kEnvSet, node.Value);
   } else {
     log.Msg(3, kEnvNotSet, node.Value);
   }
   node.Acted = true;
-  WriteLine(out, line);
+  return LineFate::kKept;
 }
 
 // An existing key gets the command's value, unless the command had ? in
-// front. The line is rebuilt from its key, so blanks around "=" go.
-void ChangeValue(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts, const std::string& line,
-                 NumberKeeper&) {
-  log.Msg(9, kAddKeyTrace, line);
+// front. In the normal form the line is rebuilt from its key, so blanks
+// around "=" go; keeping the layout, only the value changes.
+LineFate ChangeValue(const Logger& log, CmdNode& node, const KeyLineParts& parts, const KeyLine& line, NumberKeeper&,
+                     std::string* changed) {
+  log.Msg(9, kAddKeyTrace, line.text);
   const char* label = node.OverwriteExisting ? kReplacingLabel : kNotReplacingLabel;
   if (log.Shows(9)) {
     log.Msg(9, label + parts.ActKey + "=" + parts.ActVal + kReplacingLabelEnd, node.Value);
   }
-  WriteLine(out, parts.ActKey + "=" + (node.OverwriteExisting ? node.Value : parts.ActVal));
   node.Acted = true;
+  const std::string& value = node.OverwriteExisting ? node.Value : parts.ActVal;
+  if (line.keep_layout) {
+    if (!node.OverwriteExisting) return LineFate::kKept;
+    return ChangedTo(WithValue(line, value), line, changed);
+  }
+  return ChangedTo(parts.ActKey + "=" + value, line, changed);
 }
 
 // An uncomment-section command is chosen only by a line with an empty key
 // ("=x"); the program has no sound way on from there.
-[[noreturn]] void InternalError(const Logger& log, OutputFile&, CmdNode&, const KeyLineParts&, const std::string&,
-                                NumberKeeper&) {
+[[noreturn]] LineFate InternalError(const Logger& log, CmdNode&, const KeyLineParts&, const KeyLine&, NumberKeeper&,
+                                    std::string*) {
   log.Msg(0, kInternalError, kInternalErrorText);
   EndProgram(kExitInternalError);
 }

@@ -14,7 +14,15 @@
 namespace prask {
 
 struct KeyLineParts;
+struct KeyLine;
 class NumberKeeper;
+
+// What a command made of the key line it decided.
+enum class LineFate : uint8_t {
+  kKept,     // the line stays as it is
+  kDropped,  // the line goes
+  kChanged,  // the line is replaced by another text
+};
 
 // How the key or the value of a parsed command bears on a kind.
 enum class PartRule : uint8_t {
@@ -49,9 +57,10 @@ enum class Uncommenting : uint8_t {
 };
 
 // What a kind does to the key line `line` (split into `parts`) that `node`
-// decided: writes zero or one line to `out`, may mark commands as acted.
-using KeyLineAction = void (*)(const Logger& log, OutputFile& out, CmdNode& node, const KeyLineParts& parts,
-                               const std::string& line, NumberKeeper& numbers);
+// decided: the line's fate, with its new text in *changed for kChanged; may
+// mark commands as acted.
+using KeyLineAction = LineFate (*)(const Logger& log, CmdNode& node, const KeyLineParts& parts, const KeyLine& line,
+                                   NumberKeeper& numbers, std::string* changed);
 
 // One row of the table. Rows are written with the named setters below, so
 // that each says only what its kind has.

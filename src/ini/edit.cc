@@ -81,14 +81,15 @@ class IniRewriteMessages : public RewriteObserver {
 };
 
 // Looks at the old bytes before anything is written: binary data is not
-// edited, and a file of LF line ends keeps them (*line_end). Returns false,
-// reported, when the file is not to be edited.
-bool LookAtOldText(const Logger& log, FileRewrite& rewrite, std::string_view* line_end) {
+// edited, and a file of LF line ends keeps them (*line_end); a file kept as
+// it was written (`keep_layout`) gives its new lines the line end it uses
+// most. Returns false, reported, when the file is not to be edited.
+bool LookAtOldText(const Logger& log, FileRewrite& rewrite, bool keep_layout, std::string_view* line_end) {
   OldText old_text;
   if (rewrite.target_exists()) {
     std::unique_ptr<ByteReader> bytes;
     Status scanned = rewrite.ReadTarget(&bytes);
-    if (scanned.ok) scanned = ScanOldText(*bytes, &old_text);
+    if (scanned.ok) scanned = ScanOldText(*bytes, &old_text, /*count_line_ends=*/keep_layout);
     if (!scanned.ok) {
       ReportFailure(log, kReadFailed, rewrite.target(), scanned);
       return false;
@@ -98,7 +99,7 @@ bool LookAtOldText(const Logger& log, FileRewrite& rewrite, std::string_view* li
       return false;
     }
   }
-  *line_end = old_text.HasLf && !old_text.HasCr ? kLf : kCrLf;
+  *line_end = keep_layout ? MostUsedLineEnd(old_text) : old_text.HasLf && !old_text.HasCr ? kLf : kCrLf;
   return true;
 }
 
@@ -133,7 +134,7 @@ bool WriteNewContent(const RunOptions& options, const Logger& log, FileRewrite& 
   // An internal error in the pass unwinds from here: the rewrite rolls
   // back, which discards the new content, and the backup stays.
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(log.verbosity()), std::move(commands));
-  Status read = IniPass(log, *search, old_lines, rewrite.out(), line_end);
+  Status read = IniPass(log, *search, old_lines, rewrite.out(), line_end, options.KeepLayout);
   if (!read.ok) {
     ReportFailure(log, kReadFailed, rewrite.old_name(), read);
     return false;
@@ -162,8 +163,8 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
   }
   std::string_view line_end;
   BackupOutcome backed_up = BackupOutcome::kNone;
-  if (!LookAtOldText(log, rewrite, &line_end) || !BackUp(options, log, rewrite, backup, &backed_up) ||
-      !rewrite.Begin()) {
+  if (!LookAtOldText(log, rewrite, options.KeepLayout, &line_end) ||
+      !BackUp(options, log, rewrite, backup, &backed_up) || !rewrite.Begin()) {
     return false;
   }
   log.Msg(5, kInFile, backed_up == BackupOutcome::kNameInUse ? ini : backup);

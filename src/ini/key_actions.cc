@@ -1,5 +1,6 @@
 #include "src/ini/key_actions.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "src/ini/command_kinds.h"
@@ -50,7 +51,40 @@ bool DecidesKeyLine(const Logger& log, CmdNode& node, const KeyLineParts& parts,
   return true;
 }
 
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
 }  // namespace
+
+std::string Written(const KeyLine& line) {
+  std::string written(line.text);
+  written.append(line.tail);
+  return written;
+}
+
+// Where the value lies is found in the line as written, so that blanks that
+// stood after "=" stay there also when the value was empty.
+std::string WithValue(const KeyLine& line, std::string_view value) {
+  const std::string whole = Written(line);
+  const std::string_view text = line.text;
+  size_t text_end = text.size();
+  while (text_end > 0 && IsBlankOrTab(text[text_end - 1])) --text_end;
+  const size_t equal = text.find('=');
+  std::string result;
+  if (equal == std::string_view::npos) {
+    // All key: the value follows it.
+    result.assign(whole, 0, text_end);
+    result.append("=").append(value);
+    result.append(whole, text_end, std::string::npos);
+    return result;
+  }
+  size_t value_begin = equal + 1;
+  while (value_begin < whole.size() && IsBlankOrTab(whole[value_begin])) ++value_begin;
+  const size_t value_end = std::max(value_begin, text_end);
+  result.assign(whole, 0, value_begin);
+  result.append(value);
+  result.append(whole, value_end, std::string::npos);
+  return result;
+}
 
 std::string_view CommentedKey(const KeyLineParts& parts) {
   std::string_view key = std::string_view(parts.ActKey).substr(1);
@@ -96,26 +130,25 @@ void TraceKeyLine(const Logger& log, std::string_view line, const KeyLineParts& 
   log.Msg(9, kActValTrace, parts.ActVal);
 }
 
-void CarryOutKeyLine(const Logger& log, OutputFile& out, CmdNode* node, const KeyLineParts& parts,
-                     const std::string& line, const std::string& section, NumberKeeper& numbers) {
-  if (node == nullptr) {
-    WriteLine(out, line);
-    return;
-  }
-  RowOf(node->Kind).action(log, out, *node, parts, line, numbers);
+LineFate CarryOutKeyLine(const Logger& log, CmdNode* node, const KeyLineParts& parts, const KeyLine& line,
+                         const std::string& section, NumberKeeper& numbers, std::string* changed) {
+  if (node == nullptr) return LineFate::kKept;
+  const LineFate fate = RowOf(node->Kind).action(log, *node, parts, line, numbers, changed);
   // The search stops at the deciding command, so older numbered commands of
   // the family may not have seen this line; a line that stays a live key
   // still takes its number, or a later addition would reuse it.
   if (!RowOf(node->Kind).removes_live_key) numbers.CountMember(section, parts.ActKey);
+  return fate;
 }
 
-void HandleKeyLine(const Logger& log, OutputFile& out, CommandSet& commands, const std::string& line,
-                   const std::string& section) {
-  KeyLineParts parts = SplitKeyLine(line);
-  TraceKeyLine(log, line, parts);
-  CmdNode* node = FindDecidingCommand(log, commands, section, parts, line);
+LineFate HandleKeyLine(const Logger& log, CommandSet& commands, const KeyLine& line, const std::string& section,
+                       std::string* changed) {
+  const std::string text(line.text);
+  KeyLineParts parts = SplitKeyLine(text);
+  TraceKeyLine(log, text, parts);
+  CmdNode* node = FindDecidingCommand(log, commands, section, parts, text);
   PlainNumbers numbers(commands);
-  CarryOutKeyLine(log, out, node, parts, line, section, numbers);
+  return CarryOutKeyLine(log, node, parts, line, section, numbers, changed);
 }
 
 }  // namespace prask

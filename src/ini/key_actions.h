@@ -9,11 +9,35 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "src/ini/command_kinds.h"
 #include "src/ini/numbered_keys.h"
 #include "src/ini/command_store.h"
 #include "src/base/log.h"
 
 namespace prask {
+
+// A key line as the pass hands it to the commands.
+struct KeyLine {
+  // What the commands compare and trace: the line right-trimmed, with the
+  // replacements applied.
+  std::string_view text;
+  // Keeping the layout: the blanks and tabs that stood after the text as it
+  // was read. Empty otherwise.
+  std::string_view tail;
+  // The line keeps the layout it was written in: a command changes only
+  // what it must (see WithValue) and leaves every other byte.
+  bool keep_layout = false;
+};
+
+// The line as it is written when no command changes it: its text and tail.
+std::string Written(const KeyLine& line);
+
+// Keeping the layout: `line` as written with `value` in place of its value,
+// the text from the first byte after the first "=" that is no blank or tab
+// to the last such byte of the line; the indentation, the key as written,
+// the blanks around "=" and those after the value stay. A line without "="
+// gets "=" and `value` right after its key.
+std::string WithValue(const KeyLine& line, std::string_view value);
 
 // The key and value of a key line.
 struct KeyLineParts {
@@ -45,18 +69,18 @@ CmdNode* FindDecidingCommand(const Logger& log, CommandSet& commands, const std:
 void TraceKeyLine(const Logger& log, std::string_view line, const KeyLineParts& parts);
 
 // Carries out `node`, the command that decides the key line `line` of
-// `section` (null: none does, and the line is written unchanged): writes
-// zero or one line to `out`, may mark commands done and counts the line as
-// a member of its family where it stays a live key. A deciding
-// UncommentSection command is an internal error: "Internal error:" at level 0
-// and EndProgram(kExitInternalError).
-void CarryOutKeyLine(const Logger& log, OutputFile& out, CmdNode* node, const KeyLineParts& parts,
-                     const std::string& line, const std::string& section, NumberKeeper& numbers);
+// `section` (null: none does, and the line stays as it is): gives the line's
+// fate (its new text in *changed for kChanged), may mark commands done and
+// counts the line as a member of its family where it stays a live key. A
+// deciding UncommentSection command is an internal error: "Internal error:"
+// at level 0 and EndProgram(kExitInternalError).
+LineFate CarryOutKeyLine(const Logger& log, CmdNode* node, const KeyLineParts& parts, const KeyLine& line,
+                         const std::string& section, NumberKeeper& numbers, std::string* changed);
 
 // Handles the key line `line` of `section` (upper-cased) with the walk over
 // the command list of `commands`: SplitKeyLine, TraceKeyLine,
 // FindDecidingCommand, CarryOutKeyLine.
-void HandleKeyLine(const Logger& log, OutputFile& out, CommandSet& commands, const std::string& line,
-                   const std::string& section);
+LineFate HandleKeyLine(const Logger& log, CommandSet& commands, const KeyLine& line, const std::string& section,
+                       std::string* changed);
 
 }  // namespace prask

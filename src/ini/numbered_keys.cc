@@ -89,7 +89,7 @@ void CountFamilyMember(CommandSet& commands, std::string_view section, std::stri
   }
 }
 
-std::string AddKeyNumericAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_key,
+std::string AddKeyNumericAction(const Logger& log, CmdNode* node, std::string_view line, const std::string& act_key,
                                 NumberKeeper& numbers) {
   log.Msg(9, kAddKeyNumericTrace, line);
   // Acted first: the node itself is then left out of the raise of its family
@@ -99,7 +99,7 @@ std::string AddKeyNumericAction(const Logger& log, CmdNode* node, const std::str
   numbers.RaiseFamily(*node, TracedKeyNumber(log, act_key));
   int32_t number = TracedKeyNumber(log, act_key);
   if (number > node->Number) node->Number = number;
-  return line;
+  return std::string(line);
 }
 
 }  // namespace prask

@@ -77,7 +77,7 @@ class PlainNumbers : public NumberKeeper {
 // The AddKeyNumeric action on the key line `line` (key `act_key`) that chose
 // `node`: traces, sets Acted, raises the family's counts. Returns the line to
 // write.
-std::string AddKeyNumericAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_key,
+std::string AddKeyNumericAction(const Logger& log, CmdNode* node, std::string_view line, const std::string& act_key,
                                 NumberKeeper& numbers);
 
 }  // namespace prask

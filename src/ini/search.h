@@ -17,7 +17,9 @@
 #include <utility>
 
 #include "src/base/log.h"
+#include "src/ini/command_kinds.h"
 #include "src/ini/command_store.h"
+#include "src/ini/key_actions.h"
 #include "src/ini/pass.h"
 #include "src/ini/writer.h"
 
@@ -41,10 +43,22 @@ class CommandSearch {
   // included, empty before the first header.
   virtual void EnterSection(const std::string& section) = 0;
 
-  // *line right-trimmed and with the replacements of its scope applied, as
-  // ReplaceLine does it (with its level-9 trace). A changed line is kept by
-  // the search: *line then views it until the next call.
-  virtual void ReplaceLine(const Logger& log, std::string_view* line) = 0;
+  // `line` right-trimmed and with the replacements of its scope applied, as
+  // ReplaceLine does it (with its level-9 trace). A line no replacement
+  // changed is viewed where it stands; a changed one is kept by the search
+  // until the next call.
+  virtual std::string_view ReplaceLine(const Logger& log, std::string_view line) = 0;
+
+  // What commands may do to the lines of the current section that are no
+  // header, live or commented: whether a replacement may change them
+  // (ReplaceLine is then more than a right trim), and whether a command may
+  // decide a key line (HandleKeyLine then more than kKept). A search that
+  // traces every line says yes to both.
+  struct SectionReach {
+    bool replaces = true;
+    bool decides_key_lines = true;
+  };
+  virtual SectionReach Reach() = 0;
 
   // The first section command (DeleteSection or CommentSection), newest
   // first, of the current section, whether done or not; null when none.
@@ -58,8 +72,13 @@ class CommandSearch {
   // commented key line `line` (";key=value").
   virtual bool UncommentsKeyLine(std::string_view line) = 0;
 
-  // Handles the key line `line` of the current section (HandleKeyLine).
-  virtual void HandleKeyLine(const Logger& log, IniWriter& out, std::string_view line) = 0;
+  // True when the end of the current section would write additions now:
+  // a pending adding command names it.
+  virtual bool HasPendingAdditions() = 0;
+
+  // Handles the key line `line` of the current section (HandleKeyLine):
+  // the line's fate, with its new text in *changed for kChanged.
+  virtual LineFate HandleKeyLine(const Logger& log, const KeyLine& line, std::string* changed) = 0;
 
   // FlushSection over the whole list for the current section, whose lines
   // met `fate`.

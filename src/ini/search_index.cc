@@ -195,10 +195,18 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   // Below verbosity 9 a replacement sends no trace.
-  void ReplaceLine(const Logger&, std::string_view* line) override {
-    while (!line->empty() && IsBlank(line->back())) line->remove_suffix(1);
+  std::string_view ReplaceLine(const Logger&, std::string_view line) override {
+    while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
     header_known_ = false;
-    if (!replaces_.empty()) Replace(line);
+    if (!replaces_.empty()) Replace(&line);
+    return line;
+  }
+
+  SectionReach Reach() override {
+    SectionReach reach;
+    reach.replaces = ScopeOf(current_).entries_begin != ScopeOf(current_).entries_end;
+    reach.decides_key_lines = current_ != kNoEntry && sections_[current_].has_keys;
+    return reach;
   }
 
   const CmdNode* SectionCommand() override {
@@ -221,21 +229,18 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     return PendingWith(key, kUncommentValue) != kNone;
   }
 
-  void HandleKeyLine(const Logger& log, IniWriter& out, std::string_view line) override {
+  bool HasPendingAdditions() override {
+    if (current_ == kNoEntry || sections_[current_].flushed) return false;
+    return FirstPending(&sections_[current_].first_adding, next_adding_) != kNone;
+  }
+
+  LineFate HandleKeyLine(const Logger& log, const KeyLine& line, std::string* changed) override {
     // A section without key-line commands: nothing can touch the line.
-    if (current_ == kNoEntry || !sections_[current_].has_keys) {
-      WriteLine(out, line);
-      return;
-    }
-    SplitKeyLine(line, &parts_);
+    if (current_ == kNoEntry || !sections_[current_].has_keys) return LineFate::kKept;
+    SplitKeyLine(line.text, &parts_);
     CmdNode* node = Decide();
-    if (node == nullptr) {
-      WriteLine(out, line);
-      return;
-    }
-    // The actions take the line as a text of its own.
-    acted_line_.assign(line);
-    CarryOutKeyLine(log, out, node, parts_, acted_line_, current_name_, *this);
+    if (node == nullptr) return LineFate::kKept;
+    return CarryOutKeyLine(log, node, parts_, line, current_name_, *this, changed);
   }
 
   void FlushSection(const Logger& log, IniWriter& out, SectionFate fate) override {
@@ -337,6 +342,13 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     return value == kNoEntry ? kNone : FirstPending(&values_[value].first, next_pending_);
   }
 
+  // The replacements that apply to the lines of `section` (kNoEntry: one
+  // that nothing names).
+  const ReplaceScope& ScopeOf(int32_t section) const {
+    return section != kNoEntry && sections_[section].replaces != kNoEntry ? own_scopes_[sections_[section].replaces]
+                                                                          : whole_file_;
+  }
+
   void IndexCommands();
   void IndexFamilies();
   void IndexReplaces();
@@ -417,8 +429,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
 
   // Reused from line to line.
   KeyLineParts parts_;
-  std::string replaced_;    // the line once a replacement changed it
-  std::string acted_line_;  // the line a command acts on
+  std::string replaced_;  // the line once a replacement changed it
   std::vector<uint32_t> may_occur_;
   LineReplacer replacer_;
 };
@@ -620,9 +631,7 @@ void CommandIndex::Replace(std::string_view* line) {
     header_section_ = section;
     header_known_ = true;
   }
-  const ReplaceScope& scope = section != kNoEntry && sections_[section].replaces != kNoEntry
-                                  ? own_scopes_[sections_[section].replaces]
-                                  : whole_file_;
+  const ReplaceScope& scope = ScopeOf(section);
   if (scope.entries_begin == scope.entries_end || !MarkPresentTexts(scope, *line)) return;
   // A step whose text does not occur in the line has nothing to do; once a
   // step has changed the line, the texts are looked for in the new line.

@@ -21,10 +21,14 @@ class PlainWalk : public CommandSearch {
 
   void EnterSection(const std::string& section) override { section_ = section; }
 
-  void ReplaceLine(const Logger& log, std::string_view* line) override {
-    line_ = prask::ReplaceLine(log, commands_.ReplaceList, *line, section_);
-    *line = line_;
+  std::string_view ReplaceLine(const Logger& log, std::string_view line) override {
+    line_ = prask::ReplaceLine(log, commands_.ReplaceList, line, section_);
+    const std::string_view trimmed = line.substr(0, line_.size());
+    return trimmed == line_ ? trimmed : std::string_view(line_);
   }
+
+  // Every line is traced at level 9.
+  SectionReach Reach() override { return SectionReach(); }
 
   const CmdNode* SectionCommand() override {
     for (const CmdNode& node : commands_.CommandList) {
@@ -63,8 +67,15 @@ class PlainWalk : public CommandSearch {
     return false;
   }
 
-  void HandleKeyLine(const Logger& log, IniWriter& out, std::string_view line) override {
-    prask::HandleKeyLine(log, out, commands_, std::string(line), section_);
+  bool HasPendingAdditions() override {
+    for (const CmdNode& node : commands_.CommandList) {
+      if (IsPending(node) && EqualUpper(node.Section, section_)) return true;
+    }
+    return false;
+  }
+
+  LineFate HandleKeyLine(const Logger& log, const KeyLine& line, std::string* changed) override {
+    return prask::HandleKeyLine(log, commands_, line, section_, changed);
   }
 
   void FlushSection(const Logger& log, IniWriter& out, SectionFate fate) override {

@@ -60,54 +60,57 @@ size_t FindListValue(std::string_view list, std::string_view element) {
   return 0;
 }
 
-std::string AppendToListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
-  log.Msg(9, kMergeKeyTrace, line);
+std::string AppendToListAction(const Logger& log, CmdNode* node, const KeyLine& line, const std::string& act_val) {
+  log.Msg(9, kMergeKeyTrace, line.text);
   const std::string& value = node->Value;
   const bool leading_comma = !value.empty() && value.front() == ',';
   // The comma only separates; it is not part of the element looked for.
   const std::string looked_for = UpperCase(leading_comma ? std::string_view(value).substr(1) : value);
   node->Acted = true;
-  if (FindListValue(UpperCase(act_val), looked_for) != 0) return line;
-  if (leading_comma && act_val.empty()) return line + " " + value;
-  return line + value;
+  if (FindListValue(UpperCase(act_val), looked_for) != 0) return Written(line);
+  const std::string added = leading_comma && act_val.empty() ? " " + value : value;
+  if (line.keep_layout) return WithValue(line, act_val + added);
+  return std::string(line.text) + added;
 }
 
-std::string PrependToListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val) {
-  log.Msg(9, kMergeFKeyTrace, line);
+std::string PrependToListAction(const Logger& log, CmdNode* node, const KeyLine& line, const std::string& act_val) {
+  log.Msg(9, kMergeFKeyTrace, line.text);
   const std::string& value = node->Value;
   const bool trailing_comma = !value.empty() && value.back() == ',';
   const std::string_view bare = trailing_comma ? std::string_view(value).substr(0, value.size() - 1) : value;
   node->Acted = true;
-  if (FindListValue(UpperCase(act_val), UpperCase(bare)) != 0) return line;
+  if (FindListValue(UpperCase(act_val), UpperCase(bare)) != 0) return Written(line);
+  const bool alone = trailing_comma && act_val.empty();
+  if (line.keep_layout) return WithValue(line, alone ? std::string(bare) : value + act_val);
   std::string result = node->Key + "=";
-  if (trailing_comma && act_val.empty()) {
+  if (alone) {
     result.append(bare);
   } else {
     result.append(value);
     // The old list follows as it stands in the line, blanks after its "="
     // included; a line without "=" has nothing there.
-    const size_t equals = line.find('=');
-    if (equals != std::string::npos) result.append(line, equals + 1, std::string::npos);
+    const size_t equals = line.text.find('=');
+    if (equals != std::string_view::npos) result.append(line.text.substr(equals + 1));
   }
   return result;
 }
 
-std::string RemoveFromListAction(const Logger& log, CmdNode* node, const std::string& line,
-                                 const std::string& act_val) {
-  log.Msg(9, kStripKeyTrace, line);
+std::string RemoveFromListAction(const Logger& log, CmdNode* node, const KeyLine& line, const std::string& act_val) {
+  log.Msg(9, kStripKeyTrace, line.text);
   const std::string& value = node->Value;
   // Acted stays as it is: the command strips every line it is chosen for.
   const size_t p = FindListValue(UpperCase(act_val), UpperCase(value));
-  if (p == 0) return line;
+  if (p == 0) return Written(line);
   // The separator in front of the element goes with it (the one after it
   // when the element comes first); the two characters before the element
   // are kept unless they are separators.
-  std::string result = node->Key + "=";
-  if (p >= 3) result.append(Slice(act_val, 1, p - 3));
-  if (p >= 3 && !IsListSeparator(act_val[p - 3])) result.push_back(act_val[p - 3]);
-  if (p >= 2 && !IsListSeparator(act_val[p - 2])) result.push_back(act_val[p - 2]);
-  result.append(Tail(act_val, p == 1 ? value.size() + 2 : value.size() + p));
-  return result;
+  std::string stripped;
+  if (p >= 3) stripped.append(Slice(act_val, 1, p - 3));
+  if (p >= 3 && !IsListSeparator(act_val[p - 3])) stripped.push_back(act_val[p - 3]);
+  if (p >= 2 && !IsListSeparator(act_val[p - 2])) stripped.push_back(act_val[p - 2]);
+  stripped.append(Tail(act_val, p == 1 ? value.size() + 2 : value.size() + p));
+  if (line.keep_layout) return WithValue(line, stripped);
+  return node->Key + "=" + stripped;
 }
 
 }  // namespace prask

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "src/ini/command_store.h"
+#include "src/ini/key_actions.h"
 #include "src/base/log.h"
 
 namespace prask {
@@ -20,11 +21,15 @@ namespace prask {
 // An empty element is never found.
 size_t FindListValue(std::string_view list, std::string_view element);
 
-// The AppendToList, PrependToList and RemoveFromList actions on the key line `line` with
-// value `act_val` that chose `node`: each traces, marks the command as acted where it must and
-// returns the one line to write.
-std::string AppendToListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
-std::string PrependToListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
-std::string RemoveFromListAction(const Logger& log, CmdNode* node, const std::string& line, const std::string& act_val);
+// The AppendToList, PrependToList and RemoveFromList actions on the key line
+// `line` with value `act_val` that chose `node`: each traces, marks the
+// command as acted where it must and returns the one line to write (the line
+// as it is written, Written, when the list stays as it is). Keeping the
+// layout, the value gets the list the normal form would give it (WithValue),
+// except that the prepended value goes in front of the old list itself,
+// after the blanks that follow "=".
+std::string AppendToListAction(const Logger& log, CmdNode* node, const KeyLine& line, const std::string& act_val);
+std::string PrependToListAction(const Logger& log, CmdNode* node, const KeyLine& line, const std::string& act_val);
+std::string RemoveFromListAction(const Logger& log, CmdNode* node, const KeyLine& line, const std::string& act_val);
 
 }  // namespace prask

@@ -1,6 +1,7 @@
 // The command line: options, file names and the choice of the mode.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <set>
 #include <sstream>
@@ -223,6 +224,7 @@ TEST_F(CommandLineTest, UsageNamesEveryModeOptionAndStatus) {
                            "\n  --diff ",
                            "\n  --get ",
                            "\n  --help ",
+                           "\n  --keep-layout ",
                            "\n  --version ",
                            "\n  0  ",
                            "\n  3  ",
@@ -267,7 +269,9 @@ TEST_F(CommandLineTest, UsageAndManualPageNameTheSameOptions) {
   std::istringstream lines(platform.console.out);
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("  /", 0) != 0 && line.rfind("  --", 0) != 0) continue;
-    for (const std::string& word : OptionWords(line.substr(0, 14))) usage.insert(word);
+    // The option column, or a longer option that fills it.
+    const size_t column = std::max<size_t>(14, line.find(' ', 2));
+    for (const std::string& word : OptionWords(line.substr(0, column))) usage.insert(word);
   }
   // The options of the manual page: the tags of the OPTIONS section.
   std::string page = ReadFileBytes(PRASK_SOURCE_DIR "/man/prask.1");
@@ -281,6 +285,27 @@ TEST_F(CommandLineTest, UsageAndManualPageNameTheSameOptions) {
   }
   EXPECT_EQ(usage, manual);
   EXPECT_TRUE(usage.count("--check") && usage.count("/l=") && usage.count("/?") && usage.count("/v9"));
+}
+
+TEST_F(CommandLineTest, KeepLayoutIsALongOptionAnywhereAmongTheNames) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--keep-layout", "a.ini", "b.cmd"}, {"a.ini", "--keep-layout", "/b", "b.cmd"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    platform.console.err.clear();
+    RunOptions options;
+    FileNames names;
+    LogSink sink;
+    ReadArguments(args, sink, &options, &names);
+    EXPECT_TRUE(options.KeepLayout);
+    EXPECT_EQ(names.count, 2);
+    EXPECT_EQ(names.names[0], "a.ini");
+    EXPECT_EQ(platform.console.err, "");
+  }
+  RunOptions options;
+  FileNames names;
+  LogSink sink;
+  ReadArguments({"a.ini", "b.cmd"}, sink, &options, &names);
+  EXPECT_FALSE(options.KeepLayout) << "the normal form is the default";
 }
 
 TEST_F(CommandLineTest, UnknownLongOptionsEndTheRunWithASuggestion) {
@@ -298,6 +323,8 @@ TEST_F(CommandLineTest, UnknownLongOptionsEndTheRunWithASuggestion) {
       {{"--versions"}, "Unknown option <--versions>\nDid you mean <--version>?\n"},
       {{"---help"}, "Unknown option <---help>\nDid you mean <--help>?\n"},
       {{"--"}, "Unknown option <-->\n"},
+      {{"--keep-layouts"}, "Unknown option <--keep-layouts>\nDid you mean <--keep-layout>?\n"},
+      {{"--Keep-Layout"}, "Unknown option <--Keep-Layout>\nDid you mean <--keep-layout>?\n"},
       // The first unknown one is reported.
       {{"--dif", "--gt"}, "Unknown option <--dif>\nDid you mean <--diff>?\n"},
       // --get and --help are both two letters from --gel: no guess.

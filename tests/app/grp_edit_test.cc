@@ -77,6 +77,22 @@ TEST_F(GrpEditTest, EditsTheGroupThroughATemporaryFileThatIsRemoved) {
   EXPECT_FALSE(dir.Exists("MAIN.GRb"));
 }
 
+// The GRI text is the decompiler's, so keeping its layout changes nothing
+// of the group an edit makes.
+TEST_F(GrpEditTest, KeepingTheLayoutOfTheGriTextGivesTheSameGroup) {
+  const std::string before = dir.Read("MAIN.GRP");
+  dir.Write("e.cmd", "+[Notepad]IconNr=3\n-[Clock]\n+[Calc]Command=CALC.EXE\n#[Notepad]EXEDir\n");
+  RunOptions options;
+  ASSERT_TRUE(RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true));
+  const std::string normal = dir.Read("MAIN.GRP");
+  EXPECT_NE(normal, before);
+  dir.Write("MAIN.GRP", before);
+  options.KeepLayout = true;
+  ASSERT_TRUE(RunGrpCmd(options, LogAt(options.Verbose), dir.File("MAIN.GRP"), dir.File("e.cmd"), true));
+  EXPECT_EQ(dir.Read("MAIN.GRP"), normal);
+  EXPECT_TRUE(TempFilesLeft().empty());
+}
+
 TEST_F(GrpEditTest, BackupKeepsTheGroupFileAndNoTemporaryBackupStays) {
   const std::string before = dir.Read("MAIN.GRP");
   dir.Write("e.cmd", "+[Clock]IconNr=7\n");

@@ -285,6 +285,29 @@ TEST_F(IcmBatchTest, BackupIsInheritedAndALineChangesOnlyItsOwnCopy) {
   EXPECT_EQ(dir_.Read("NEW.INI"), "[Run]\r\nd=1\r\n");
 }
 
+// Unlike the other long options, --keep-layout is a word of ICM lines: for
+// the files its line edits, and inherited like the letters.
+TEST_F(IcmBatchTest, KeepLayoutIsAWordOfALineAndInherited) {
+  const std::string laid_out = "[Run]  \r\nx = 1 \r\n";
+  const std::string kept = "[Run]  \r\nx = 1 \r\na=1\r\n";
+  const std::string normal = "[Run]\r\nx = 1\r\na=1\r\n";
+  dir_.Write("ONE.INI", laid_out);
+  dir_.Write("TWO.INI", laid_out);
+  const std::string err = Run("{D}/ONE.INI --keep-layout {D}/a.CMD\n{D}/TWO.INI {D}/a.CMD\n", Verbosity(1));
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(dir_.Read("ONE.INI"), kept);
+  EXPECT_EQ(dir_.Read("TWO.INI"), normal);
+
+  dir_.Write("ONE.INI", laid_out);
+  RunOptions keep = Verbosity(1);
+  keep.KeepLayout = true;
+  Run("{D}/ONE.INI {D}/a.CMD\n", keep);
+  EXPECT_EQ(dir_.Read("ONE.INI"), kept);
+
+  // The other long options stay unknown on a line.
+  EXPECT_EQ(Run("--check {a}\n", Verbosity(1)), "Invalid Option -\n");
+}
+
 TEST_F(IcmBatchTest, ModeFlagsOfTheStartingRunAreCleared) {
   // As the command line leaves them for /c, and more: each would send the
   // line to another mode, or to none.

@@ -239,5 +239,38 @@ TEST(Diff, AppliesWithPatchToTheOldFile) {
   }
 }
 
+// Keeping the layout, the diff holds the lines the commands change and no
+// other: the rest of the file stays as it was written, CR, blanks and all.
+TEST(Diff, KeepingTheLayoutShowsOnlyTheChangedLines) {
+  const std::string laid_out =
+      "; shares\r\n\r\n[share]  \r\n  path = /srv  \r\n\tbrowseable = yes\n\r\n\r\n[homes]\r\ncomment = Home";
+  ScratchDir dir;
+  dir.Write("f.ini", laid_out);
+  dir.Write("f.cmd", "+[share]path=/data\n+[homes]valid users=%S\n");
+  ProcessResult preview = RunPrask({"/!", "--keep-layout", "--check", "--diff", "f.ini", "f.cmd"}, dir.path());
+  EXPECT_EQ(preview.status, 5);
+  EXPECT_EQ(preview.err, "");
+  EXPECT_EQ(preview.out,
+            "would change: f.ini\n"
+            "--- a/f.ini\n+++ b/f.ini\n"
+            "@@ -1,9 +1,10 @@\n"
+            " ; shares\r\n \r\n [share]  \r\n-  path = /srv  \r\n+  path = /data  \r\n \tbrowseable = yes\n \r\n \r\n"
+            " [homes]\r\n-comment = Home\n\\ No newline at end of file\n+comment = Home\r\n+valid users=%S\r\n");
+  EXPECT_EQ(dir.Read("f.ini"), laid_out);
+  ProcessResult done = RunPrask({"/!", "--keep-layout", "--diff", "f.ini", "f.cmd"}, dir.path());
+  EXPECT_EQ(done.status, 0);
+  ScratchDir patched;
+  ::mkdir(patched.File("f").c_str(), 0755);
+  WriteFileBytes(patched.File("f/f.ini"), laid_out);
+  ASSERT_TRUE(Patch(patched.File("f"), done.out)) << done.out;
+  EXPECT_EQ(ReadFileBytes(patched.File("f/f.ini")), dir.Read("f.ini"));
+
+  // Commands that change nothing: nothing would change.
+  dir.Write("same.cmd", "+[share]path=/data\n");
+  ProcessResult same = RunPrask({"/!", "--keep-layout", "--check", "--diff", "f.ini", "same.cmd"}, dir.path());
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "");
+}
+
 }  // namespace
 }  // namespace prask

@@ -1,5 +1,6 @@
 // Additions at section ends and new sections at the end of the file.
 #include "src/ini/additions.h"
+#include "src/ini/writer.h"
 
 #include <gtest/gtest.h>
 
@@ -93,12 +94,15 @@ TEST_F(FlushTest, FlushSectionStartsAtTheGivenNodeAndMarksWhatItWrites) {
   ParseCmdLine(LogAt(options.Verbose), "+[A]new=3", &commands);
   const std::deque<CmdNode>& list = commands.CommandList;
   StringOutput out;
-  FlushSection(LogAt(options.Verbose), out, commands, 1, "[A]", SectionFate::kKeep);
+  IniWriter writer(out);
+  FlushSection(LogAt(options.Verbose), writer, commands, 1, "[A]", SectionFate::kKeep);
+  writer.Flush();
   EXPECT_EQ(out.data, "old=1\r\n");
   EXPECT_FALSE(list[0].Acted);
   EXPECT_FALSE(list[1].Acted);
   EXPECT_TRUE(list[2].Acted);
-  FlushSection(LogAt(options.Verbose), out, commands, 0, "[A]", SectionFate::kKeep);
+  FlushSection(LogAt(options.Verbose), writer, commands, 0, "[A]", SectionFate::kKeep);
+  writer.Flush();
   EXPECT_EQ(out.data, "old=1\r\nnew=3\r\n");
   EXPECT_TRUE(list[0].Acted);
 }

@@ -12,6 +12,9 @@
 namespace prask {
 namespace {
 
+// A key line as the normal form hands it to the actions.
+KeyLine Plain(std::string_view text) { return KeyLine{text, {}, false}; }
+
 class ValueListsTest : public ::testing::Test {
  protected:
   static CmdNode Command(CmdKind kind, const std::string& key, const std::string& value) {
@@ -103,7 +106,7 @@ TEST_F(ValueListsTest, MergeKeyAppendsUnlessTheElementIsThere) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with " + c.value);
     CmdNode node = Command(CmdKind::AppendToList, "drivers", c.value);
-    EXPECT_EQ(AppendToListAction(LogAt(0), &node, c.line, c.act_val), c.written);
+    EXPECT_EQ(AppendToListAction(LogAt(0), &node, Plain(c.line), c.act_val), c.written);
     EXPECT_TRUE(node.Acted);
   }
 }
@@ -132,7 +135,7 @@ TEST_F(ValueListsTest, MergeFKeyPutsTheValueInFront) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with " + c.value);
     CmdNode node = Command(CmdKind::PrependToList, c.key, c.value);
-    EXPECT_EQ(PrependToListAction(LogAt(0), &node, c.line, c.act_val), c.written);
+    EXPECT_EQ(PrependToListAction(LogAt(0), &node, Plain(c.line), c.act_val), c.written);
     EXPECT_TRUE(node.Acted);
   }
 }
@@ -175,7 +178,7 @@ TEST_F(ValueListsTest, StripKeyRemovesTheFirstOccurrenceAndOneSeparator) {
     SCOPED_TRACE(std::string(c.act_val) + " without " + c.value);
     CmdNode node = Command(CmdKind::RemoveFromList, "drivers", c.value);
     const std::string line = std::string("Drivers=") + c.act_val;
-    EXPECT_EQ(RemoveFromListAction(LogAt(0), &node, line, c.act_val), c.written);
+    EXPECT_EQ(RemoveFromListAction(LogAt(0), &node, Plain(line), c.act_val), c.written);
     EXPECT_FALSE(node.Acted);
   }
 }
@@ -197,9 +200,10 @@ TEST_F(ValueListsTest, EachActionTracesTheLineAtLevelNine) {
       RunOptions options;
       options.Verbose = verbose;
       CmdNode node = Command(c.kind, "drivers", "x");
-      if (c.kind == CmdKind::AppendToList) AppendToListAction(LogAt(options.Verbose), &node, "drivers=x", "x");
-      if (c.kind == CmdKind::PrependToList) PrependToListAction(LogAt(options.Verbose), &node, "drivers=x", "x");
-      if (c.kind == CmdKind::RemoveFromList) RemoveFromListAction(LogAt(options.Verbose), &node, "drivers=x", "x");
+      if (c.kind == CmdKind::AppendToList) AppendToListAction(LogAt(options.Verbose), &node, Plain("drivers=x"), "x");
+      if (c.kind == CmdKind::PrependToList) PrependToListAction(LogAt(options.Verbose), &node, Plain("drivers=x"), "x");
+      if (c.kind == CmdKind::RemoveFromList)
+        RemoveFromListAction(LogAt(options.Verbose), &node, Plain("drivers=x"), "x");
       EXPECT_EQ(platform_.console.err, verbose == 9 ? c.err : "");
     }
   }

@@ -1,6 +1,8 @@
 // The line reader against the line rules written out plainly, on random
 // bytes handed over in reads of random sizes.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
@@ -14,6 +16,9 @@ namespace prask {
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// Longer than the reader's block of 256 KB, so that it grows its buffer.
+constexpr size_t kLongerThanABlock = (1 << 18) + 1000;
 
 // The rules of LineReader, one byte at a time.
 Lines ExpectedLines(std::string_view data) {
@@ -62,7 +67,7 @@ TEST(TextLineReader, ReadsRandomBytesByTheLineRules) {
           if (pick(10) == 0) data += '\x1a';
           break;
         case 4:
-          if (pick(40) == 0) data += std::string(70000 + pick(70000), 'L');
+          if (pick(40) == 0) data += std::string(kLongerThanABlock + pick(70000), 'L');
           break;
         default:
           data += static_cast<char>('a' + pick(3));
@@ -97,6 +102,102 @@ TEST(TextLineReader, ReadsRandomBytesByTheLineRules) {
   }
 }
 
+// Raw lines give back every byte: the byte-order mark, each line with its
+// own line end, and from a 0x1A on the rest of the file. The lines read
+// since the last kMoving are still in place when it comes, reads of random
+// sizes putting line ends and marks at block ends.
+TEST(TextLineReader, RawLinesAndTheBytesAfterTheDataGiveBackTheFile) {
+  std::mt19937 rng(19950506u);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  const char* pieces[] = {"\n", "\r", "\r\n", "\x1a", "a", "b", " ", "\t", "\r\r\n", "\n\r"};
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string data = pick(8) == 0 ? "\xEF\xBB\xBF" : "";
+    const size_t count = pick(80);
+    for (size_t i = 0; i < count; ++i) {
+      const size_t which = pick(std::size(pieces) + 1);
+      if (which == std::size(pieces)) {
+        if (pick(30) == 0) data += std::string(kLongerThanABlock + pick(70000), 'L');
+      } else if (which != 3 || pick(6) == 0) {
+        data += pieces[which];
+      }
+    }
+    const size_t most = pick(4) == 0 ? 1 : 1 + pick(200000);
+    size_t offset = 0;
+    auto reader = MakeLineReader([&](char* buffer, size_t size, Status*) -> long {
+      const size_t n = std::min({size, most, data.size() - offset});
+      std::memcpy(buffer, data.data() + offset, n);
+      offset += n;
+      return static_cast<long>(n);
+    });
+    std::string again;
+    Lines lines;
+    std::vector<RawLine> held;  // since the last kMoving
+    std::vector<std::string> held_copies;
+    auto check_held = [&]() {
+      for (size_t i = 0; i < held.size(); ++i) {
+        ASSERT_EQ(std::string(held[i].text) + std::string(held[i].end), held_copies[i]) << "line " << i;
+        ASSERT_EQ(held[i].text.data() + held[i].text.size(), held[i].end.data());
+      }
+      held.clear();
+      held_copies.clear();
+    };
+    for (RawRead got; (got = reader->ReadRawLine(&held.emplace_back())) != RawRead::kEnd;) {
+      if (got == RawRead::kMoving) {
+        held.pop_back();
+        check_held();
+        continue;
+      }
+      const RawLine& line = held.back();
+      held_copies.push_back(std::string(line.text) + std::string(line.end));
+      again += held_copies.back();
+      lines.emplace_back(line.text);
+      EXPECT_TRUE(line.end.empty() || line.end == "\n" || line.end == "\r" || line.end == "\r\n");
+    }
+    held.pop_back();
+    check_held();
+    if (reader->HadByteOrderMark()) again.insert(0, "\xEF\xBB\xBF");
+    std::string_view block;
+    while (reader->ReadAfterData(&block)) again.append(block);
+    EXPECT_EQ(lines, ExpectedLines(data));
+    EXPECT_EQ(again, data);
+    if (HasFailure()) return;
+  }
+}
+
+// The counter tells the line ends apart as the reader does, whatever the
+// pieces the bytes come in.
+TEST(LineEndCounter, CountsTheLineEndsTheReaderFinds) {
+  std::mt19937 rng(19950507u);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  const char* pieces[] = {"\n", "\r", "\r\n", "\r\r\n", "\n\r", "a", "bc", " "};
+  for (int round = 0; round < 2000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string data = "x";  // no byte-order mark
+    const size_t count = pick(400);
+    for (size_t i = 0; i < count; ++i) data += pieces[pick(std::size(pieces))];
+    size_t crlf = 0, lf = 0, cr = 0;
+    auto reader = MakeStringLineReader(data);
+    RawLine line;
+    for (RawRead got; (got = reader->ReadRawLine(&line)) != RawRead::kEnd;) {
+      if (got != RawRead::kLine) continue;
+      crlf += line.end == "\r\n";
+      lf += line.end == "\n";
+      cr += line.end == "\r";
+    }
+    LineEndCounter counter;
+    for (size_t at = 0; at < data.size();) {
+      const size_t n = std::min(data.size() - at, pick(4) == 0 ? 1 : pick(100));
+      counter.Add(std::string_view(data).substr(at, n));
+      at += n;
+    }
+    EXPECT_EQ(counter.CrLf(), crlf);
+    EXPECT_EQ(counter.Lf(), lf);
+    EXPECT_EQ(counter.Cr(), cr);
+    if (HasFailure()) return;
+  }
+}
+
 // A reader that has no view of its own serves ReadLineView from ReadLine.
 TEST(TextLineReader, ReadLineViewFallsBackOnReadLine) {
   class Numbers : public LineReader {
@@ -106,6 +207,8 @@ TEST(TextLineReader, ReadLineViewFallsBackOnReadLine) {
       *line = std::to_string(next_++);
       return true;
     }
+    RawRead ReadRawLine(RawLine*) override { return RawRead::kEnd; }
+    bool ReadAfterData(std::string_view*) override { return false; }
     bool HadByteOrderMark() const override { return false; }
     Status status() const override { return Status::Ok(); }
 

@@ -10,6 +10,7 @@
 #include "src/ini/edit.h"
 #include "src/ini/pass.h"
 #include "src/ini/search.h"
+#include "src/ini/writer.h"
 #include "src/ini/command_store.h"
 #include "tests/testing/fakes.h"
 
@@ -100,7 +101,7 @@ std::string PassIni(const std::string* ini_text, const std::string& cmd_text, co
   if (ini_text != nullptr) reader = MakeStringLineReader(*ini_text);
   StringOutput out;
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(options.Verbose), std::move(commands));
-  IniPass(log, *search, reader.get(), out);
+  IniPass(log, *search, reader.get(), out, kCrLf, options.KeepLayout);
   return out.data;
 }
 

@@ -53,8 +53,9 @@ class StringOutput : public OutputFile {
 // The pass alone, without files or the CMD reader: every line of `cmd_text`
 // that is neither empty nor starts with ; goes to ParseCmdLine, then IniPass
 // runs over `ini_text` (no old content when `ini_text` is null) with the
-// search the verbosity picks, and the written bytes are returned. An
-// installed TestPlatform is expected.
+// search the verbosity picks, keeping the layout with KeepLayout (new lines
+// end in CR LF), and the written bytes are returned. An installed
+// TestPlatform is expected.
 std::string PassIni(const std::string* ini_text, const std::string& cmd_text, const RunOptions& options = {});
 std::string PassIni(const std::string& ini_text, const std::string& cmd_text, const RunOptions& options = {});
 
