@@ -32,6 +32,8 @@ class BlockLineReader : public LineReader {
       started_ = true;
       SkipByteOrderMark();
     }
+    too_long_ = false;
+    if (skipping_) SkipRestOfLine();
     if (lf_after_cr_) {
       // CR LF is one line end; the LF is stepped over here, after the line
       // before it has been used, as reading on may move the buffer.
@@ -48,12 +50,14 @@ class BlockLineReader : public LineReader {
         if (scan == end_) {
           // A last line without a line end counts; an empty tail does not.
           if (scanned == 0) return false;
+          if (CutAtLimit(scanned, line)) return true;
           *line = std::string_view(buffer_.data() + pos_, scanned);
           pos_ = end_;
           return true;
         }
       }
       const size_t stop = std::min({Next('\n', &lf_, scan), Next('\r', &cr_, scan), Next(kEndOfData, &sub_, scan)});
+      if (CutAtLimit(stop - pos_, line)) return true;
       if (stop == end_) {
         scan = end_;
         continue;
@@ -76,8 +80,45 @@ class BlockLineReader : public LineReader {
 
   bool HadByteOrderMark() const override { return had_bom_; }
   Status status() const override { return status_; }
+  void LimitLineLength(size_t max_bytes) override { limit_ = max_bytes; }
+  bool LineTooLong() const override { return too_long_; }
 
  private:
+  // A line of `size` bytes so far (its end not yet seen, or at pos_ +
+  // size) that is over the limit is given cut, and its rest skipped on
+  // the next read.
+  bool CutAtLimit(size_t size, std::string_view* line) {
+    if (limit_ == 0 || size <= limit_) return false;
+    *line = std::string_view(buffer_.data() + pos_, limit_ + 1);
+    pos_ += limit_ + 1;
+    too_long_ = true;
+    skipping_ = true;
+    return true;
+  }
+
+  // Drops the bytes up to the end of a line cut at the limit, its line end
+  // too, however many they are.
+  void SkipRestOfLine() {
+    skipping_ = false;
+    for (;;) {
+      if (pos_ == end_ && !Fill()) return;
+      const size_t stop = std::min({Next('\n', &lf_, pos_), Next('\r', &cr_, pos_), Next(kEndOfData, &sub_, pos_)});
+      if (stop == end_) {
+        pos_ = end_;
+        continue;
+      }
+      const char c = buffer_[stop];
+      if (c == kEndOfData) {
+        at_end_ = true;
+        end_ = pos_ = stop;
+        return;
+      }
+      pos_ = stop + 1;
+      if (c == '\r') lf_after_cr_ = true;
+      return;
+    }
+  }
+
   // Where the next `byte` at or after `from` is, end_ when none; *next keeps
   // the answer of an earlier search, which holds while it lies at or after
   // `from`, so that each byte of a buffer is searched at most once for each
@@ -151,6 +192,9 @@ class BlockLineReader : public LineReader {
   size_t cr_ = kUnknown;
   size_t sub_ = kUnknown;
   bool lf_after_cr_ = false;  // the last line ended with a CR: an LF right after it belongs to it
+  size_t limit_ = 0;          // the longest line held whole; 0: any
+  bool too_long_ = false;     // the line just given was cut at the limit
+  bool skipping_ = false;     // the rest of a line cut at the limit is still to be skipped
   bool at_end_ = false;
   bool started_ = false;
   bool had_bom_ = false;

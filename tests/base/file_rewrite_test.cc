@@ -444,28 +444,33 @@ TEST(FileRewriteTest, LeftoversOfStoppedRunsGoButNeverThoseOfALiveOne) {
 
 TEST(FileRewriteTest, WhatIsNotCommittedIsRolledBackAlsoWhileUnwinding) {
   for (bool unwinding : {false, true}) {
-    SCOPED_TRACE(unwinding ? "unwinding" : "an early return");
-    MemoryFileSystem fs;
-    Prepare(fs);
-    const long inode = fs.Inode(kTarget);
-    try {
-      FileRewrite rewrite(fs, kTarget, nullptr);
-      BackupOutcome outcome;
-      ASSERT_TRUE(rewrite.MakeBackup(Plan(BackupPolicy::kIfNameFree, false), &outcome));
-      ASSERT_TRUE(rewrite.Begin());
-      LineReader* lines = nullptr;
-      ASSERT_TRUE(rewrite.OpenOldLines(&lines));
-      std::string line;
-      ASSERT_TRUE(lines->ReadLine(&line));
-      rewrite.out().Write("half of it");
-      EXPECT_EQ(fs.FileNames().size(), 3u) << "target, backup and the new content beside them";
-      if (unwinding) throw ProgramEnd{4};
-    } catch (const ProgramEnd&) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(unwinding ? "unwinding" : "an early return") +
+                   (keep ? ", a backup to keep" : ", a backup for the time of the rewrite"));
+      MemoryFileSystem fs;
+      Prepare(fs);
+      const long inode = fs.Inode(kTarget);
+      try {
+        FileRewrite rewrite(fs, kTarget, nullptr);
+        BackupOutcome outcome;
+        ASSERT_TRUE(rewrite.MakeBackup(Plan(BackupPolicy::kIfNameFree, keep), &outcome));
+        ASSERT_TRUE(rewrite.Begin());
+        LineReader* lines = nullptr;
+        ASSERT_TRUE(rewrite.OpenOldLines(&lines));
+        std::string line;
+        ASSERT_TRUE(lines->ReadLine(&line));
+        rewrite.out().Write("half of it");
+        EXPECT_EQ(fs.FileNames().size(), 3u) << "target, backup and the new content beside them";
+        if (unwinding) throw ProgramEnd{4};
+      } catch (const ProgramEnd&) {
+      }
+      EXPECT_EQ(fs.Read(kTarget), kOld);
+      EXPECT_EQ(fs.Inode(kTarget), inode);
+      // The target holds the old content: only a backup to keep stays.
+      EXPECT_EQ(fs.FileNames(),
+                keep ? (std::vector<std::string>{kTarget, kBackup}) : std::vector<std::string>{kTarget});
+      EXPECT_FALSE(fs.RewriteLocked(kTarget));
     }
-    EXPECT_EQ(fs.Read(kTarget), kOld);
-    EXPECT_EQ(fs.Inode(kTarget), inode);
-    EXPECT_EQ(fs.FileNames(), (std::vector<std::string>{kTarget, kBackup})) << "the backup stays";
-    EXPECT_FALSE(fs.RewriteLocked(kTarget));
   }
 }
 
@@ -513,8 +518,12 @@ class CallLog : public ForwardingFileSystem {
   Status Copy(const std::string& from, const std::string& to) override {
     return Note("Copy " + from + " " + to, ForwardingFileSystem::Copy(from, to));
   }
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return Note("LockForRewrite " + path, ForwardingFileSystem::LockForRewrite(path, lock));
+  Status Identify(const std::string& path, FileIdentity* identity) override {
+    return Note("Identify " + path, ForwardingFileSystem::Identify(path, identity));
+  }
+  Status LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                        std::unique_ptr<FileLock>* lock) override {
+    return Note("LockForRewrite " + path, ForwardingFileSystem::LockForRewrite(path, notice, lock));
   }
   void RemoveLeftovers(const std::string& path) override {
     calls.push_back("RemoveLeftovers " + path);

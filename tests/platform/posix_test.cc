@@ -205,12 +205,14 @@ TEST_F(PosixFiles, ReplacementKeepsModeAndFollowsLinks) {
   dir.Write("real.ini", "old\r\n");
   ::chmod(dir.File("real.ini").c_str(), 0604);
   ASSERT_EQ(::symlink("real.ini", dir.File("link.ini").c_str()), 0);
+  FileIdentity read;
+  ASSERT_TRUE(fs.Identify(dir.File("link.ini"), &read).ok);
   std::unique_ptr<Replacement> replacement;
   ASSERT_TRUE(fs.BeginReplace(dir.File("link.ini"), &replacement).ok);
   ASSERT_TRUE(WriteLine(replacement->out(), "new").ok);
   // Until the commit, the old content stands.
   EXPECT_EQ(dir.Read("real.ini"), "old\r\n");
-  ASSERT_TRUE(replacement->Commit().ok);
+  ASSERT_TRUE(replacement->Commit(read).ok);
   replacement.reset();
   EXPECT_EQ(dir.Read("real.ini"), "new\r\n");
   struct stat st;
