@@ -13,6 +13,8 @@
 //                             PATH, one "CALL COUNT" line per call
 // PRASK_STOP_AT=...           as PRASK_KILL_AT, but the run stops (SIGSTOP)
 //                             there instead, and goes on when continued
+// PRASK_FAIL_AT=CALL:N        the N-th call of CALL is not made: it fails
+//                             with EIO (an input/output error of the disk)
 //
 // Built without the sanitizers: it only counts and forwards, and a sanitizer
 // runtime of its own would have to come first in the process.
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -36,6 +39,7 @@ int kill_call = -1;
 long kill_nth = 0;
 bool kill_after = false;
 bool stop_instead = false;
+bool fail_instead = false;
 const char* tally_path = nullptr;
 
 void KillNow() {
@@ -48,16 +52,23 @@ void KillNow() {
 }
 
 // Counts one call of `call`; kills the run when it is the chosen one and
-// the kill comes before the call.
+// the kill comes before the call. True when it is the chosen one.
 bool Count(Call call) {
   const long nth = counts[call].fetch_add(1) + 1;
   const bool chosen = call == kill_call && nth == kill_nth;
-  if (chosen && !kill_after) KillNow();
+  if (chosen && !kill_after && !fail_instead) KillNow();
   return chosen;
 }
 
+// True when the call just counted as chosen is to fail instead of being made.
+bool FailsNow(bool chosen) {
+  if (!chosen || !fail_instead) return false;
+  errno = EIO;
+  return true;
+}
+
 void Done(bool chosen) {
-  if (chosen) KillNow();
+  if (chosen && !fail_instead) KillNow();
 }
 
 template <typename F>
@@ -71,6 +82,11 @@ __attribute__((constructor)) void ReadSettings() {
   if (at == nullptr) {
     at = ::getenv("PRASK_STOP_AT");
     stop_instead = true;
+  }
+  if (at == nullptr) {
+    at = ::getenv("PRASK_FAIL_AT");
+    stop_instead = false;
+    fail_instead = true;
   }
   if (at == nullptr) return;
   for (int call = 0; call < kCallCount; ++call) {
@@ -103,6 +119,7 @@ extern "C" {
 ssize_t write(int fd, const void* data, size_t size) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
   const bool chosen = Count(kWrite);
+  if (FailsNow(chosen)) return -1;
   const ssize_t result = next(fd, data, size);
   Done(chosen);
   return result;
@@ -111,6 +128,7 @@ ssize_t write(int fd, const void* data, size_t size) {
 int fsync(int fd) {
   static auto next = Next<int (*)(int)>("fsync");
   const bool chosen = Count(kFsync);
+  if (FailsNow(chosen)) return -1;
   const int result = next(fd);
   Done(chosen);
   return result;
@@ -119,6 +137,7 @@ int fsync(int fd) {
 int fdatasync(int fd) {
   static auto next = Next<int (*)(int)>("fdatasync");
   const bool chosen = Count(kFdatasync);
+  if (FailsNow(chosen)) return -1;
   const int result = next(fd);
   Done(chosen);
   return result;
@@ -127,6 +146,7 @@ int fdatasync(int fd) {
 int link(const char* from, const char* to) {
   static auto next = Next<int (*)(const char*, const char*)>("link");
   const bool chosen = Count(kLink);
+  if (FailsNow(chosen)) return -1;
   const int result = next(from, to);
   Done(chosen);
   return result;
@@ -135,6 +155,7 @@ int link(const char* from, const char* to) {
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
   static auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
   const bool chosen = Count(kLink);
+  if (FailsNow(chosen)) return -1;
   const int result = next(from_dir, from, to_dir, to, flags);
   Done(chosen);
   return result;
@@ -143,6 +164,7 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
 int rename(const char* from, const char* to) {
   static auto next = Next<int (*)(const char*, const char*)>("rename");
   const bool chosen = Count(kRename);
+  if (FailsNow(chosen)) return -1;
   const int result = next(from, to);
   Done(chosen);
   return result;
@@ -151,6 +173,7 @@ int rename(const char* from, const char* to) {
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   static auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
   const bool chosen = Count(kRename);
+  if (FailsNow(chosen)) return -1;
   const int result = next(from_dir, from, to_dir, to);
   Done(chosen);
   return result;
@@ -159,6 +182,7 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
 int unlink(const char* path) {
   static auto next = Next<int (*)(const char*)>("unlink");
   const bool chosen = Count(kUnlink);
+  if (FailsNow(chosen)) return -1;
   const int result = next(path);
   Done(chosen);
   return result;
@@ -167,6 +191,7 @@ int unlink(const char* path) {
 int unlinkat(int dir, const char* path, int flags) {
   static auto next = Next<int (*)(int, const char*, int)>("unlinkat");
   const bool chosen = Count(kUnlink);
+  if (FailsNow(chosen)) return -1;
   const int result = next(dir, path, flags);
   Done(chosen);
   return result;
