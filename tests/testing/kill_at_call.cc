@@ -51,24 +51,30 @@ void KillNow() {
   for (;;) ::pause();
 }
 
-// Counts one call of `call`; kills the run when it is the chosen one and
-// the kill comes before the call. True when it is the chosen one.
-bool Count(Call call) {
+// Counts one call of `call`; kills (or stops) the run when it is the
+// chosen one and that comes before the call. Returns what is to happen
+// once the call has returned.
+enum class After { kNothing, kKill, kFail };
+After Count(Call call) {
   const long nth = counts[call].fetch_add(1) + 1;
-  const bool chosen = call == kill_call && nth == kill_nth;
-  if (chosen && !kill_after && !fail_instead) KillNow();
-  return chosen;
+  if (call != kill_call || nth != kill_nth) return After::kNothing;
+  if (fail_instead) return After::kFail;
+  if (!kill_after) {
+    KillNow();
+    return After::kNothing;
+  }
+  return After::kKill;
 }
 
-// True when the call just counted as chosen is to fail instead of being made.
-bool FailsNow(bool chosen) {
-  if (!chosen || !fail_instead) return false;
+// True when the call just counted is to fail instead of being made.
+bool FailsNow(After after) {
+  if (after != After::kFail) return false;
   errno = EIO;
   return true;
 }
 
-void Done(bool chosen) {
-  if (chosen && !fail_instead) KillNow();
+void Done(After after) {
+  if (after == After::kKill) KillNow();
 }
 
 template <typename F>
@@ -118,7 +124,7 @@ extern "C" {
 
 ssize_t write(int fd, const void* data, size_t size) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  const bool chosen = Count(kWrite);
+  const After chosen = Count(kWrite);
   if (FailsNow(chosen)) return -1;
   const ssize_t result = next(fd, data, size);
   Done(chosen);
@@ -127,7 +133,7 @@ ssize_t write(int fd, const void* data, size_t size) {
 
 int fsync(int fd) {
   static auto next = Next<int (*)(int)>("fsync");
-  const bool chosen = Count(kFsync);
+  const After chosen = Count(kFsync);
   if (FailsNow(chosen)) return -1;
   const int result = next(fd);
   Done(chosen);
@@ -136,7 +142,7 @@ int fsync(int fd) {
 
 int fdatasync(int fd) {
   static auto next = Next<int (*)(int)>("fdatasync");
-  const bool chosen = Count(kFdatasync);
+  const After chosen = Count(kFdatasync);
   if (FailsNow(chosen)) return -1;
   const int result = next(fd);
   Done(chosen);
@@ -145,7 +151,7 @@ int fdatasync(int fd) {
 
 int link(const char* from, const char* to) {
   static auto next = Next<int (*)(const char*, const char*)>("link");
-  const bool chosen = Count(kLink);
+  const After chosen = Count(kLink);
   if (FailsNow(chosen)) return -1;
   const int result = next(from, to);
   Done(chosen);
@@ -154,7 +160,7 @@ int link(const char* from, const char* to) {
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
   static auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  const bool chosen = Count(kLink);
+  const After chosen = Count(kLink);
   if (FailsNow(chosen)) return -1;
   const int result = next(from_dir, from, to_dir, to, flags);
   Done(chosen);
@@ -163,7 +169,7 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
 
 int rename(const char* from, const char* to) {
   static auto next = Next<int (*)(const char*, const char*)>("rename");
-  const bool chosen = Count(kRename);
+  const After chosen = Count(kRename);
   if (FailsNow(chosen)) return -1;
   const int result = next(from, to);
   Done(chosen);
@@ -172,7 +178,7 @@ int rename(const char* from, const char* to) {
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   static auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
-  const bool chosen = Count(kRename);
+  const After chosen = Count(kRename);
   if (FailsNow(chosen)) return -1;
   const int result = next(from_dir, from, to_dir, to);
   Done(chosen);
@@ -181,7 +187,7 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
 
 int unlink(const char* path) {
   static auto next = Next<int (*)(const char*)>("unlink");
-  const bool chosen = Count(kUnlink);
+  const After chosen = Count(kUnlink);
   if (FailsNow(chosen)) return -1;
   const int result = next(path);
   Done(chosen);
@@ -190,7 +196,7 @@ int unlink(const char* path) {
 
 int unlinkat(int dir, const char* path, int flags) {
   static auto next = Next<int (*)(int, const char*, int)>("unlinkat");
-  const bool chosen = Count(kUnlink);
+  const After chosen = Count(kUnlink);
   if (FailsNow(chosen)) return -1;
   const int result = next(dir, path, flags);
   Done(chosen);
