@@ -60,6 +60,8 @@ class PraskChild {
   bool WaitForErr(const std::string& text, std::chrono::milliseconds timeout);
   // True while the child has not ended.
   bool Running();
+  // The child's process ID, to send it a signal.
+  pid_t pid() const { return pid_; }
   void Kill();
   // Waits for the end: the exit status, or 128 + the number of the signal
   // that ended the child.
