@@ -30,9 +30,12 @@ std::string Lines(const std::string& path) {
 
 // True when the byte `offset` of the folder's lock file can be locked now;
 // false also when there is no lock file.
+constexpr DWORD kShareAllModes = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 bool LockByteFree(const ScratchDir& dir, DWORD offset) {
-  HANDLE h = ::CreateFileW(WideOf(dir.File(".prask.lock")).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  // Opened as prask opens it: for writing, shared with writers only.
+  HANDLE h = ::CreateFileW(WideOf(dir.File(".prask.lock")).c_str(), GENERIC_WRITE | DELETE,
+                           FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   OVERLAPPED where = {};
   where.Offset = offset;
@@ -58,7 +61,7 @@ TEST(Win32Names, ANonAsciiNameIsTheSameFileForEveryCall) {
   std::unique_ptr<Replacement> replacement;
   ASSERT_TRUE(Fs().BeginReplace(dir.File(name), &replacement).ok);
   ASSERT_TRUE(WriteLine(replacement->out(), "[a]").ok);
-  ASSERT_TRUE(replacement->Commit().ok);
+  ASSERT_TRUE(replacement->Commit(FileIdentity()).ok);
   // The system spells it with the characters meant, not their bytes.
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileW((WideOf(dir.path()) + L"\\B*.ini").c_str(), &found);
@@ -90,12 +93,15 @@ TEST(Win32Replace, CommitReplacesAndAnUncommittedOneLeavesNothing) {
   // While an edit holds the locks (and another reader has the file open,
   // sharing its deletion), the replacement goes through.
   std::unique_ptr<FileLock> edit, rewrite;
-  ASSERT_TRUE(Fs().LockForEdit(dir.File("WIN.INI"), &edit).ok);
-  ASSERT_TRUE(Fs().LockForRewrite(dir.File("WIN.INI"), &rewrite).ok);
+  ASSERT_TRUE(Fs().LockForEdit(dir.File("WIN.INI"), nullptr, &edit).ok);
+  ASSERT_TRUE(Fs().LockForRewrite(dir.File("WIN.INI"), nullptr, &rewrite).ok);
+  FileIdentity read;
+  ASSERT_TRUE(Fs().Identify(dir.File("WIN.INI"), &read).ok);
+  ASSERT_TRUE(read.exists && read.regular);
   std::unique_ptr<Replacement> replacement;
   ASSERT_TRUE(Fs().BeginReplace(dir.File("WIN.INI"), &replacement).ok);
   ASSERT_TRUE(WriteLine(replacement->out(), std::string(200000, 'x')).ok);
-  ASSERT_TRUE(replacement->Commit().ok);
+  ASSERT_TRUE(replacement->Commit(read).ok);
   EXPECT_EQ(dir.Read("WIN.INI"), std::string(200000, 'x') + "\r\n");
 }
 
@@ -139,10 +145,12 @@ TEST(Win32Replace, KeepsHiddenAndRefusesAReadOnlyFile) {
   ASSERT_TRUE(::SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
   ASSERT_TRUE(::SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
   for (const char* name : {"H.INI", "R.INI"}) {
+    FileIdentity read;
+    ASSERT_TRUE(Fs().Identify(dir.File(name), &read).ok);
     std::unique_ptr<Replacement> replacement;
     ASSERT_TRUE(Fs().BeginReplace(dir.File(name), &replacement).ok);
     ASSERT_TRUE(WriteLine(replacement->out(), "new").ok);
-    Status committed = replacement->Commit();
+    Status committed = replacement->Commit(read);
     EXPECT_EQ(committed.ok, std::string(name) == "H.INI") << name << ": " << committed.error;
   }
   EXPECT_EQ(dir.Read("H.INI"), "new\r\n");
@@ -189,15 +197,20 @@ TEST(Win32Locks, TheFolderLockFileHoldsTheLocksAndGoesWithThem) {
   dir.Write("B.INI", "");
   {
     std::unique_ptr<FileLock> rewrite;
-    ASSERT_TRUE(Fs().LockForRewrite(dir.File("A.INI"), &rewrite).ok);
+    ASSERT_TRUE(Fs().LockForRewrite(dir.File("A.INI"), nullptr, &rewrite).ok);
     ASSERT_NE(rewrite, nullptr);
     EXPECT_FALSE(LockByteFree(dir, 0));  // every rewrite in the folder waits
+    // Nobody can open the lock file to read it, so nobody can lock it so.
+    HANDLE reader = ::CreateFileW(WideOf(dir.File(".prask.lock")).c_str(), GENERIC_READ, kShareAllModes, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(reader, INVALID_HANDLE_VALUE);
+    if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
 
     // A second rewrite in the folder waits until the first lock goes.
     bool second_granted = false;
     std::thread second([&] {
       std::unique_ptr<FileLock> lock;
-      Fs().LockForRewrite(dir.File("B.INI"), &lock);
+      Fs().LockForRewrite(dir.File("B.INI"), nullptr, &lock);
       second_granted = lock != nullptr;
     });
     ::Sleep(100);
@@ -209,10 +222,10 @@ TEST(Win32Locks, TheFolderLockFileHoldsTheLocksAndGoesWithThem) {
   EXPECT_FALSE(dir.Exists(".prask.lock"));  // the last lock took its file along
 
   std::unique_ptr<FileLock> edit;
-  Status missing = Fs().LockForEdit(dir.File("NONE.GRP"), &edit);
+  Status missing = Fs().LockForEdit(dir.File("NONE.GRP"), nullptr, &edit);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(edit, nullptr);
-  ASSERT_TRUE(Fs().LockForEdit(dir.File("A.INI"), &edit).ok);
+  ASSERT_TRUE(Fs().LockForEdit(dir.File("A.INI"), nullptr, &edit).ok);
   EXPECT_TRUE(LockByteFree(dir, 0));  // an edit lock is not the rewrite lock
 }
 
