@@ -9,6 +9,8 @@
 #include <functional>
 #include <mutex>
 
+#include <aclapi.h>
+
 #include "platform/lock_wait.h"
 #include "platform/temp_names.h"
 #include "platform/text_lines.h"
@@ -352,6 +354,68 @@ Status KeepAttributes(HANDLE h, const std::wstring& target) {
   return Status::Ok();
 }
 
+// Gives the new file `temp` the access list of its own that the file
+// `target` has (the entries not inherited from the folder, which the new
+// file inherits anyway, and whether it is shielded from inheritance), and
+// the old file's owner. What this user cannot read of the old file is none
+// of its to keep; what it cannot give is stored in *not_kept.
+void KeepSecurity(const std::wstring& target, const std::wstring& temp, NotKept* not_kept) {
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR old = nullptr;
+  if (::GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &list, nullptr, &old) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ::GetSecurityDescriptorControl(old, &control, &revision);
+  const bool shielded = (control & SE_DACL_PROTECTED) != 0;
+  std::vector<unsigned char> own_list;
+  bool any_own = false;
+  if (list != nullptr) {
+    DWORD size = sizeof(ACL);
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+      ACE_HEADER* ace = nullptr;
+      if (::GetAce(list, i, reinterpret_cast<void**>(&ace)) && (ace->AceFlags & INHERITED_ACE) == 0) {
+        size += ace->AceSize;
+      }
+    }
+    own_list.resize(size);
+    auto* own = reinterpret_cast<ACL*>(own_list.data());
+    ::InitializeAcl(own, size, ACL_REVISION);
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+      ACE_HEADER* ace = nullptr;
+      if (::GetAce(list, i, reinterpret_cast<void**>(&ace)) && (ace->AceFlags & INHERITED_ACE) == 0) {
+        ::AddAce(own, ACL_REVISION, MAXDWORD, ace, ace->AceSize);
+        any_own = true;
+      }
+    }
+  }
+  // A file that only inherits what its folder gives has what a new one has.
+  if (list == nullptr || shielded || any_own) {
+    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | (shielded ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    PACL given = list == nullptr ? nullptr : shielded ? list : reinterpret_cast<ACL*>(own_list.data());
+    if (::SetNamedSecurityInfoW(const_cast<wchar_t*>(temp.c_str()), SE_FILE_OBJECT, what, nullptr, nullptr, given,
+                                nullptr) != ERROR_SUCCESS) {
+      not_kept->attributes = true;
+    }
+  }
+  PSID now_owner = nullptr;
+  PSECURITY_DESCRIPTOR now = nullptr;
+  if (owner != nullptr && ::GetNamedSecurityInfoW(temp.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &now_owner,
+                                                  nullptr, nullptr, nullptr, &now) == ERROR_SUCCESS) {
+    if (!::EqualSid(now_owner, owner) &&
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(temp.c_str()), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner,
+                                nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      not_kept->owner = true;
+    }
+    ::LocalFree(now);
+  }
+  ::LocalFree(old);
+}
+
 class Win32Replacement : public Replacement {
  public:
   Win32Replacement(std::wstring target, std::wstring temp, HANDLE h)
@@ -364,6 +428,12 @@ class Win32Replacement : public Replacement {
   }
 
   OutputFile& out() override { return out_; }
+  NotKept not_kept() const override { return not_kept_; }
+  std::string folder() const override {
+    std::wstring dir = DirectoryOf(target_);
+    while (dir.size() > 1 && IsSeparator(dir.back()) && !(dir.size() == 3 && dir[1] == L':')) dir.pop_back();
+    return dir.empty() ? "." : Utf8Of(dir);
+  }
 
   Status Commit(const FileIdentity& expected) override {
     Status status = out_.Sync();
@@ -374,6 +444,7 @@ class Win32Replacement : public Replacement {
     if (!now.SameAs(expected)) return Status::Failed(Failure::kChanged, "Changed since it was read");
     status = KeepAttributes(out_.handle(), target_);
     if (!status.ok) return status;
+    if (now.exists) KeepSecurity(target_, temp_, &not_kept_);
     if (!RenameOpenFile()) {
       // Where the rename of an open file is not known (before Windows 10,
       // other file systems, Wine), the file is closed and moved by name.
@@ -412,6 +483,7 @@ class Win32Replacement : public Replacement {
   std::wstring temp_;
   HandleOutputFile out_;
   std::unique_ptr<RemovalMark> mark_;
+  NotKept not_kept_;
   bool committed_ = false;
 };
 

@@ -6,6 +6,9 @@
 #include <memory>
 #include <thread>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "gtest/gtest.h"
 #include "platform/platform.h"
 #include "platform/win32.h"
@@ -189,6 +192,55 @@ TEST(Win32Files, BackupLinkCopyAndTemporaryFiles) {
   Status read = Fs().ReadAll(dir.File("none.ini"), &data);
   EXPECT_FALSE(read.ok);
   EXPECT_EQ(read.error, Win32Error(ERROR_FILE_NOT_FOUND).error);  // the system's own words
+}
+
+// The access list of the file at `path` in SDDL (e.g. "D:P(A;;FR;;;WD)").
+std::wstring AccessListOf(const std::string& path) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (::GetNamedSecurityInfoW(WideOf(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                              nullptr, &sd) != ERROR_SUCCESS) {
+    return L"?";
+  }
+  wchar_t* text = nullptr;
+  std::wstring sddl = L"?";
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                             nullptr)) {
+    sddl = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(sd);
+  return sddl;
+}
+
+TEST(Win32Replace, TheNewFileKeepsTheAccessListOfItsOwn) {
+  ScratchDir dir;
+  dir.Write("ACL.INI", "old\r\n");
+  // Shielded from the folder's entries: the administrators may do all,
+  // everybody else only read.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FR;;;WD)", SDDL_REVISION_1,
+                                                                     &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL list = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted));
+  const DWORD set = ::SetNamedSecurityInfoW(const_cast<wchar_t*>(WideOf(dir.File("ACL.INI")).c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, list, nullptr);
+  ::LocalFree(wanted);
+  if (set != ERROR_SUCCESS) GTEST_SKIP() << "access lists cannot be set here";
+  const std::wstring before = AccessListOf(dir.File("ACL.INI"));
+  ASSERT_NE(before, L"?");
+  FileIdentity read;
+  ASSERT_TRUE(Fs().Identify(dir.File("ACL.INI"), &read).ok);
+  std::unique_ptr<Replacement> replacement;
+  ASSERT_TRUE(Fs().BeginReplace(dir.File("ACL.INI"), &replacement).ok);
+  ASSERT_TRUE(WriteLine(replacement->out(), "new").ok);
+  ASSERT_TRUE(replacement->Commit(read).ok);
+  EXPECT_FALSE(replacement->not_kept().attributes);
+  replacement.reset();
+  EXPECT_EQ(dir.Read("ACL.INI"), "new\r\n");
+  EXPECT_EQ(AccessListOf(dir.File("ACL.INI")), before);
 }
 
 TEST(Win32Locks, TheFolderLockFileHoldsTheLocksAndGoesWithThem) {
