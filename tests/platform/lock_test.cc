@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "platform/platform.h"
@@ -78,6 +81,43 @@ TEST(EditLock, TheLockOfTheNameHoldsAcrossAReplacement) {
   lock.reset();
   EXPECT_EQ(EndOf(before.pid()), 0);
   EXPECT_EQ(EndOf(after.pid()), 0);
+}
+
+// A second holder in the same process waits too: each lock belongs to its
+// own open lock file, not to the process.
+TEST(RewriteLock, ALongWaitIsToldOnceWhileTheWaiterStillWaits) {
+  ScratchDir dir;
+  FileSystem& fs = *NativePlatform().fs;
+  dir.Write("W.INI", "");
+  std::unique_ptr<FileLock> held;
+  ASSERT_TRUE(fs.LockForRewrite(dir.File("W.INI"), nullptr, &held).ok);
+  std::mutex mutex;
+  std::condition_variable told_cv;
+  int told = 0;
+  bool granted = false;
+  std::string folder;
+  std::thread waiter([&] {
+    std::unique_ptr<FileLock> lock;
+    const LockWaitNotice notice = [&](const std::string& name) {
+      std::lock_guard<std::mutex> guard(mutex);
+      ++told;
+      folder = name;
+      told_cv.notify_all();
+    };
+    const bool ok = fs.LockForRewrite(dir.File("W.INI"), notice, &lock).ok && lock != nullptr;
+    std::lock_guard<std::mutex> guard(mutex);
+    granted = ok;
+  });
+  {
+    std::unique_lock<std::mutex> guard(mutex);
+    EXPECT_TRUE(told_cv.wait_for(guard, kHangGuard, [&] { return told > 0; })) << "the wait was never told";
+    EXPECT_FALSE(granted) << "told only while it waits";
+  }
+  held.reset();
+  waiter.join();
+  EXPECT_TRUE(granted);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(folder, dir.path());
 }
 
 TEST(EditLock, AMissingFileGivesNoLock) {
