@@ -187,7 +187,7 @@ class FileRewrite {
   bool refused_ = false;
   bool target_exists_ = false;
   FileIdentity identity_;  // the target, as found once the lock was held
-  bool in_place_ = false;  // the new content took the target's name
+  bool in_place_ = false;  // the target holds the new content (put in place, or there already)
   std::string old_name_;
   std::string backup_;  // the backup made, "" for none
   bool keep_backup_ = true;
