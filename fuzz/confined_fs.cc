@@ -117,10 +117,18 @@ Status ConfinedFileSystem::CreateTempFile(const std::string& dir, std::string* n
   return inner_.CreateTempFile(real, name);
 }
 
-Status ConfinedFileSystem::LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) {
+Status ConfinedFileSystem::Identify(const std::string& path, FileIdentity* identity) {
+  *identity = FileIdentity();
   std::string real;
   if (!Confine(path, false, &real)) return Refused();
-  return inner_.LockForRewrite(real, lock);
+  return inner_.Identify(real, identity);
+}
+
+Status ConfinedFileSystem::LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                                          std::unique_ptr<FileLock>* lock) {
+  std::string real;
+  if (!Confine(path, false, &real)) return Refused();
+  return inner_.LockForRewrite(real, notice, lock);
 }
 
 }  // namespace prask::fuzz

@@ -37,7 +37,9 @@ class ConfinedFileSystem : public FileSystem {
   Status Link(const std::string& from, const std::string& to) override;
   Status Copy(const std::string& from, const std::string& to) override;
   Status CreateTempFile(const std::string& dir, std::string* name) override;
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  Status Identify(const std::string& path, FileIdentity* identity) override;
+  Status LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                        std::unique_ptr<FileLock>* lock) override;
 
  private:
   // Stores in *real the path under the root for `path`, spending one call

@@ -34,6 +34,9 @@ class ForwardingTo : public Interface {
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
     return target_->BeginReplace(path, out);
   }
+  Status Identify(const std::string& path, FileIdentity* identity) override {
+    return target_->Identify(path, identity);
+  }
   bool Exists(const std::string& path) override { return target_->Exists(path); }
   bool IsDirectory(const std::string& path) override { return target_->IsDirectory(path); }
   bool NameTaken(const std::string& path) override { return target_->NameTaken(path); }
@@ -51,12 +54,16 @@ class ForwardingTo : public Interface {
   Status CreateTempFile(const std::string& dir, std::string* name) override {
     return target_->CreateTempFile(dir, name);
   }
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return target_->LockForRewrite(path, lock);
+  Status LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                        std::unique_ptr<FileLock>* lock) override {
+    return target_->LockForRewrite(path, notice, lock);
   }
   void RemoveLeftovers(const std::string& path) override { target_->RemoveLeftovers(path); }
-  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return target_->LockForEdit(path, lock);
+  Status LockForEdit(const std::string& path, const LockWaitNotice& notice, std::unique_ptr<FileLock>* lock) override {
+    return target_->LockForEdit(path, notice, lock);
+  }
+  std::unique_ptr<RemovalMark> RemoveIfInterrupted(const std::string& path) override {
+    return target_->RemoveIfInterrupted(path);
   }
 
  private:

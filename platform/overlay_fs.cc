@@ -267,15 +267,29 @@ class OverlayFileSystem : public PreviewFileSystem {
     });
   }
 
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return base_.LockForRewrite(path, lock);
+  Status Identify(const std::string& path, FileIdentity* identity) override {
+    const Entry* entry = Find(path);
+    if (entry == nullptr) return base_.Identify(path, identity);
+    // A file the run wrote is the same file for as long as the run lasts.
+    *identity = FileIdentity();
+    identity->exists = identity->regular = entry->data != nullptr;
+    return Status::Ok();
+  }
+
+  // A run that writes nothing needs no lock against other runs (each of
+  // their rewrites is one rename), and taking one would make the lock file
+  // in the folder: a lock of its own that guards nothing stands in.
+  Status LockForRewrite(const std::string&, const LockWaitNotice&, std::unique_ptr<FileLock>* lock) override {
+    *lock = std::make_unique<FileLock>();
+    return Status::Ok();
   }
 
   // Leftovers of killed runs stay where they are: nothing on disk changes.
   void RemoveLeftovers(const std::string&) override {}
 
-  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return base_.LockForEdit(path, lock);
+  Status LockForEdit(const std::string&, const LockWaitNotice&, std::unique_ptr<FileLock>* lock) override {
+    *lock = std::make_unique<FileLock>();
+    return Status::Ok();
   }
 
   std::vector<FileChange> Changes() override {
@@ -306,7 +320,8 @@ class OverlayFileSystem : public PreviewFileSystem {
     OverlayReplacement(OverlayFileSystem* fs, std::string key)
         : fs_(fs), key_(std::move(key)), data_(std::make_shared<std::string>()), out_(data_) {}
     OutputFile& out() override { return out_; }
-    Status Commit() override {
+    // Nothing on disk changes, so there is nothing to check either.
+    Status Commit(const FileIdentity&) override {
       out_.Close();
       fs_->entries_[key_].data = data_;
       return Status::Ok();

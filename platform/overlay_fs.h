@@ -35,8 +35,8 @@ class PreviewFileSystem : public FileSystem {
 
 // Reads come from `base` until the run writes a file; from then on they come
 // from what the run wrote. Every write, removal, link and copy stays in
-// memory: `base` sees reads, existence tests, directory listings and the
-// advisory locks, nothing else. Names are compared after dropping "." and
+// memory: `base` sees reads, existence tests and directory listings,
+// nothing else (its locks neither: the run writes nothing they guard). Names are compared after dropping "." and
 // empty components ("./a//b" is "a/b"); symbolic links are not followed, so
 // a file edited through a link reads as edited under the link's name only.
 // Writability is not tried: a file that the run could not write reads as

@@ -57,6 +57,14 @@ Status FileSystem::OpenBytes(const std::string& path, std::unique_ptr<ByteReader
   return Status::Ok();
 }
 
+Status FileSystem::Identify(const std::string& path, FileIdentity* identity) {
+  *identity = FileIdentity();
+  identity->exists = Exists(path);
+  identity->directory = identity->exists && IsDirectory(path);
+  identity->regular = identity->exists && !identity->directory;
+  return Status::Ok();
+}
+
 Platform& NativePlatform() {
   static Platform platform = [] {
     Platform p;
@@ -113,8 +121,14 @@ class MissingFileSystem : public FileSystem {
   Status Link(const std::string&, const std::string&) override { NotInstalled(kPart); }
   Status Copy(const std::string&, const std::string&) override { NotInstalled(kPart); }
   Status CreateTempFile(const std::string&, std::string*) override { NotInstalled(kPart); }
-  Status LockForRewrite(const std::string&, std::unique_ptr<FileLock>*) override { NotInstalled(kPart); }
-  Status LockForEdit(const std::string&, std::unique_ptr<FileLock>*) override { NotInstalled(kPart); }
+  Status Identify(const std::string&, FileIdentity*) override { NotInstalled(kPart); }
+  Status LockForRewrite(const std::string&, const LockWaitNotice&, std::unique_ptr<FileLock>*) override {
+    NotInstalled(kPart);
+  }
+  Status LockForEdit(const std::string&, const LockWaitNotice&, std::unique_ptr<FileLock>*) override {
+    NotInstalled(kPart);
+  }
+  std::unique_ptr<RemovalMark> RemoveIfInterrupted(const std::string&) override { NotInstalled(kPart); }
 
  private:
   static constexpr const char* kPart = "file system";

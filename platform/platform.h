@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,17 +15,49 @@
 
 namespace prask {
 
+// What a failed call met, where prask says it in words of its own rather
+// than with the system's text alone.
+enum class Failure {
+  kSystem,           // the system's error, as `error` says
+  kLinkNotFollowed,  // a symbolic link in a shared folder, not followed (see FileSystem)
+  kNotRegular,       // the file to be replaced is no regular file (a FIFO, device, socket, folder)
+  kChanged,          // the file to be replaced is no longer the one that was read
+  kFlushFailed,      // the new content took the name, but its folder could not be flushed to disk
+};
+
 // The outcome of a platform call: ok, or failed with the system's error text
 // (the C library's message for the error number, e.g. "No such file or
-// directory").
+// directory") and what kind of failure it is.
 struct Status {
   bool ok = true;
   std::string error;
+  Failure failure = Failure::kSystem;
 
   static Status Ok() { return Status(); }
   static Status Error(std::string text) { return Status{false, std::move(text)}; }
   // The system's text for `err` (an errno value).
   static Status FromErrno(int err);
+  // A failure of kind `failure`, with the system's text `text` for it.
+  static Status Failed(Failure failure, std::string text) { return Status{false, std::move(text), failure}; }
+};
+
+// What a file is, so that a rewrite can tell whether the file under a name
+// is still the one it read: the same file (device and inode, or volume and
+// file index), of the same size, last written at the same time.
+struct FileIdentity {
+  bool exists = false;
+  bool regular = false;    // a regular file
+  bool directory = false;  // a folder; neither: a FIFO, a device, a socket
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modified = 0;  // the time of the last write, in the system's finest unit
+
+  // True when both name no file, or the same file unchanged.
+  bool SameAs(const FileIdentity& other) const {
+    if (!exists || !other.exists) return exists == other.exists;
+    return device == other.device && inode == other.inode && size == other.size && modified == other.modified;
+  }
 };
 
 // A line as it stands in the data: its text, and right after it the line
@@ -72,6 +105,14 @@ class LineReader {
   // lines); false when no bytes are left, when the data did not end at a
   // 0x1A byte, or on a read error.
   virtual bool ReadAfterData(std::string_view* block) = 0;
+  // From the next line on, a line of more than `max_bytes` bytes is not
+  // held whole: it is given as its first `max_bytes` + 1 bytes, with
+  // LineTooLong() true, and the rest of it is skipped, to its line end, as
+  // it is read, so that an endless line costs no more memory than a short
+  // one. The default reader has no limit.
+  virtual void LimitLineLength(size_t /*max_bytes*/) {}
+  // True when the line just read was cut at the limit.
+  virtual bool LineTooLong() const { return false; }
   // True when the file began with a UTF-8 byte-order mark.
   virtual bool HadByteOrderMark() const = 0;
   // Ok unless a read failed.
@@ -108,22 +149,53 @@ class OutputFile {
 // Writes `text` and the line end of `out`.
 Status WriteLine(OutputFile& out, std::string_view text);
 
+// What of the old file a replacement could not give the new one; the
+// replacement goes on without it.
+struct NotKept {
+  bool owner = false;       // its owner or group (a file of another user, and no right to give it back)
+  bool attributes = false;  // an extended attribute (an access list, a security label, a user attribute)
+};
+
 // The new content of an existing (or new) file, written to a temporary file
 // in the target's directory, named after the target: `.NAME.prask-` and
 // digits for a target NAME (platform/temp_names.h; see also
 // FileSystem::RemoveLeftovers). Commit flushes it to disk, gives it what the
-// target has (its permission bits, and its owner and group as far as the
-// process may give them) and renames it over the target, so that the target
-// holds either its complete old or its complete new content at every
-// moment. When the target is a symbolic link, the file it points to is
-// replaced and the link stays. Destroying an uncommitted replacement removes
-// the temporary file. The engine replaces files through a FileRewrite
-// (src/base/file_rewrite.h), which holds the lock and the backup around it.
+// target has (its owner and group as far as the process may give them, its
+// extended attributes and its permission bits, in an order that never lets
+// anyone more at it than at the old file) and renames it over the target,
+// so that the target holds either its complete old or its complete new
+// content at every moment. When the target is a symbolic link, the file it
+// points to is replaced and the link stays. Destroying an uncommitted
+// replacement removes the temporary file, and so does an interrupted run
+// (FileSystem::RemoveIfInterrupted). The engine replaces files through a
+// FileRewrite (src/base/file_rewrite.h), which holds the lock and the
+// backup around it.
 class Replacement {
  public:
   virtual ~Replacement() = default;
   virtual OutputFile& out() = 0;
-  virtual Status Commit() = 0;
+  // Puts the new content in place when the file under the target's name
+  // is still `expected` (what it was when it was read; a target that did
+  // not exist must still not exist); otherwise fails with kChanged, and the
+  // target stays as it is. Fails with kFlushFailed when the folder cannot
+  // be flushed to disk after the rename: the new content is in place then.
+  virtual Status Commit(const FileIdentity& expected) = 0;
+  // What the new file could not take over from the old one, once committed.
+  virtual NotKept not_kept() const { return NotKept(); }
+  // The folder the new content goes to, as a name for messages ("." for the
+  // current one).
+  virtual std::string folder() const { return "."; }
+};
+
+// Told once, while a lock is awaited, that the wait has lasted a second:
+// the folder whose lock it is, as a name for messages.
+using LockWaitNotice = std::function<void(const std::string& folder)>;
+
+// A mark on a file that the run made, to be removed again should the run
+// be interrupted (see FileSystem::RemoveIfInterrupted).
+class RemovalMark {
+ public:
+  virtual ~RemovalMark() = default;
 };
 
 // An advisory lock on a file, released when the object goes or the process
@@ -133,6 +205,14 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// Links in shared folders: wherever a file system of the system follows a
+// symbolic link to reach a file whose content it opens, replaces or
+// creates, it keeps the rule of Linux's protected_symlinks even where the
+// system does not: a link that stands in a folder that is sticky and
+// writable by others is followed only when it belongs to the user running
+// prask or to the folder's owner. Otherwise the call fails with
+// kLinkNotFollowed and nothing is written. The name it finally reaches is
+// opened without following anything it did not check.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -149,6 +229,12 @@ class FileSystem {
   virtual Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) = 0;
   // Starts replacing `path` (which need not exist) as Replacement describes.
   virtual Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) = 0;
+  // Stores in *identity what the file that `path` leads to is, as a
+  // replacement of it would find it (links followed as the class comment
+  // says); a name under which nothing stands gives `exists` false and Ok.
+  // Opens nothing that could make it wait (a FIFO). The default knows only
+  // whether a file or a folder is there.
+  virtual Status Identify(const std::string& path, FileIdentity* identity);
   // True when `path` names an existing file or directory (links followed).
   virtual bool Exists(const std::string& path) = 0;
   // True when `path` names an existing directory.
@@ -182,8 +268,11 @@ class FileSystem {
   virtual Status CreateTempFile(const std::string& dir, std::string* name) = 0;
   // Waits for the exclusive advisory lock that guards rewrites of the files
   // in the directory of `path` (the directory of the file a symbolic link
-  // names). The lock goes with the object, or with the process.
-  virtual Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  // names), telling `notice` (when given) once the wait has lasted a second.
+  // Only a process that may write in that directory can hold the lock. The
+  // lock goes with the object, or with the process.
+  virtual Status LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                                std::unique_ptr<FileLock>* lock) = 0;
   // Removes the temporary files that replacements of `path` (the file a
   // symbolic link names) left behind when their run was stopped before
   // committing or discarding them: `.NAME.prask-` and digits beside it, not
@@ -196,10 +285,20 @@ class FileSystem {
   // `path` as a whole (reading it, changing it, writing it back), also when
   // it is written back through a Replacement: the lock is granted on the
   // file that then stands under the name. The lock goes with the object, or
-  // with the process. Take it before any LockForRewrite. Fails when the
-  // file cannot be opened. A file system without such locks leaves *lock
-  // empty and returns Ok.
-  virtual Status LockForEdit(const std::string& /*path*/, std::unique_ptr<FileLock>* /*lock*/) { return Status::Ok(); }
+  // with the process. As with LockForRewrite, only a process that may write
+  // in the file's directory can hold it, and `notice` hears of a long wait.
+  // Take it before any LockForRewrite. Fails when the file cannot be
+  // opened. A file system without such locks leaves *lock empty and
+  // returns Ok.
+  virtual Status LockForEdit(const std::string& /*path*/, const LockWaitNotice& /*notice*/,
+                             std::unique_ptr<FileLock>* /*lock*/) {
+    return Status::Ok();
+  }
+  // Marks `path`, a file this run made, to be removed should the run be
+  // interrupted (SIGINT, SIGTERM or SIGHUP on POSIX, Ctrl+C or the console
+  // closing on Windows) while the mark lives; the process then ends as the
+  // interruption asks. A file system without real files gives no mark.
+  virtual std::unique_ptr<RemovalMark> RemoveIfInterrupted(const std::string& /*path*/) { return nullptr; }
 };
 
 // The process environment. Lookup ignores ASCII case; the first matching

@@ -1,18 +1,23 @@
 // The file system on POSIX.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/lock_wait.h"
 #include "platform/platform.h"
 #include "platform/posix.h"
+#include "platform/posix_attributes.h"
+#include "platform/posix_interrupts.h"
+#include "platform/posix_paths.h"
 #include "platform/posix_sync.h"
 #include "platform/temp_names.h"
 #include "platform/text_lines.h"
@@ -125,39 +130,6 @@ class FdOutputFile : public OutputFile {
   size_t written_ = 0;  // bytes written to the file
 };
 
-// Follows symbolic links from `path` to the file they finally name, so a
-// replacement edits that file and the links stay.
-std::string ResolveLinks(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < 40; ++depth) {
-    struct stat st;
-    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
-    std::vector<char> target(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-    ssize_t n = ::readlink(current.c_str(), target.data(), target.size() - 1);
-    if (n < 0) return current;
-    std::string next(target.data(), static_cast<size_t>(n));
-    if (!next.empty() && next[0] != '/') {
-      size_t slash = current.rfind('/');
-      if (slash != std::string::npos) next = current.substr(0, slash + 1) + next;
-    }
-    current = next;
-  }
-  return current;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return path.substr(0, slash + 1);
-}
-
-// The temporary file of a replacement of `target` is `.NAME.prask-` and
-// digits beside it (platform/temp_names.h).
-std::string ReplacementPrefix(const std::string& target) {
-  std::string dir = DirectoryOf(target);
-  return dir + "." + target.substr(dir.size()) + kReplacementInfix;
-}
-
 class FdByteReader : public ByteReader {
  public:
   explicit FdByteReader(int fd) : fd_(fd) {}
@@ -177,11 +149,12 @@ class FdByteReader : public ByteReader {
   int fd_;
 };
 
-// Opens a new file exclusively under `prefix` followed by new digits.
-Status CreateExclusive(const std::string& prefix, unsigned mode, std::string* name, int* fd_out) {
+// Opens a new file exclusively in the folder `dir` under `prefix` followed
+// by new digits.
+Status CreateExclusive(int dir, const std::string& prefix, unsigned mode, std::string* name, int* fd_out) {
   return CreateUnderNewName([&](const std::string& digits, bool* taken) {
     *name = prefix + digits;
-    int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    int fd = ::openat(dir, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0) {
       *taken = errno == EEXIST;
       return Status::FromErrno(errno);
@@ -191,96 +164,265 @@ Status CreateExclusive(const std::string& prefix, unsigned mode, std::string* na
   });
 }
 
-// Gives the new file `fd` what the file `target` it replaces has: its
-// permission bits, and its owner and group as far as this process may give
-// them (a file that root rewrites for a user must stay the user's). A new
-// target gets the mode a new file gets. Everything a replacement keeps of
-// the file it replaces is given here.
-Status KeepOwnerAndMode(int fd, const std::string& target) {
-  struct stat st;
-  mode_t mode;
-  if (::stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-    // Before the mode, as a change of owner clears set-id bits.
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-      int ignored = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-      (void)ignored;
-    }
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (::fchmod(fd, mode) != 0) return Status::FromErrno(errno);
+// Opens what `path` leads to (links followed by the rule for links in
+// shared folders) with `flags`; stores the descriptor in *fd.
+Status OpenName(const std::string& path, int flags, unsigned mode, int* fd) {
+  ReachedName reached;
+  Status status = ReachName(path, LastPart::kFollow, &reached);
+  if (!status.ok) return status;
+  *fd = reached.Open(flags, mode);
+  if (*fd < 0) return Status::FromErrno(errno);
   return Status::Ok();
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity identity;
+  identity.exists = true;
+  identity.regular = S_ISREG(st.st_mode);
+  identity.directory = S_ISDIR(st.st_mode);
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<uint64_t>(st.st_size);
+  identity.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return identity;
+}
+
+// What stands under the last part of `reached` now; *st is its stat.
+Status IdentityNow(const ReachedName& reached, FileIdentity* identity, struct stat* st) {
+  *identity = FileIdentity();
+  const int result = reached.object() >= 0 ? ::fstat(reached.object(), st)
+                                           : ::fstatat(reached.dir(), reached.leaf().c_str(), st, AT_SYMLINK_NOFOLLOW);
+  if (result != 0) return errno == ENOENT ? Status::Ok() : Status::FromErrno(errno);
+  *identity = IdentityOf(*st);
+  return Status::Ok();
+}
+
+constexpr char kChangedText[] = "Changed since it was read";
+
 class PosixReplacement : public Replacement {
  public:
-  PosixReplacement(std::string target, std::string temp, int fd)
+  PosixReplacement(ReachedName target, std::string temp, int fd)
       : target_(std::move(target)), temp_(std::move(temp)), out_(fd) {
+    mark_ = MarkForInterruption(target_.dir(), temp_);
     out_.WillSync();
   }
   ~PosixReplacement() override {
     if (!committed_) {
       out_.Close();
-      ::unlink(temp_.c_str());
+      ::unlinkat(target_.dir(), temp_.c_str(), 0);
     }
   }
 
   OutputFile& out() override { return out_; }
+  NotKept not_kept() const override { return not_kept_; }
+  std::string folder() const override { return target_.folder(); }
 
-  Status Commit() override {
+  Status Commit(const FileIdentity& expected) override {
     Status status = out_.Sync();
-    if (status.ok) status = KeepOwnerAndMode(out_.fd(), target_);
+    if (status.ok) status = TakeOverFromOld(expected);
     Status closed = out_.Close();
     if (status.ok) status = closed;
-    if (status.ok && ::rename(temp_.c_str(), target_.c_str()) != 0) status = Status::FromErrno(errno);
     if (!status.ok) return status;
-    committed_ = true;
-    // Make the rename itself durable.
-    std::string dir = DirectoryOf(target_);
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
+    // Looked at once more just before the rename: another program may have
+    // written the file while this one flushed its own.
+    FileIdentity now;
+    struct stat st;
+    status = IdentityNow(target_, &now, &st);
+    if (!status.ok) return status;
+    if (!now.SameAs(expected)) return Status::Failed(Failure::kChanged, kChangedText);
+    if (::renameat(target_.dir(), temp_.c_str(), target_.dir(), target_.leaf().c_str()) != 0) {
+      return Status::FromErrno(errno);
     }
+    committed_ = true;
+    mark_.reset();
+    // Make the rename itself durable. A folder this user may not read
+    // cannot be flushed, nor one on a file system that flushes no folders;
+    // any other failure may have lost the rename.
+    const int dfd = target_.OpenFolder();
+    if (dfd < 0) return errno == EACCES ? Status::Ok() : Status::Failed(Failure::kFlushFailed, std::strerror(errno));
+    const int synced = ::fsync(dfd);
+    const int err = errno;
+    ::close(dfd);
+    if (synced != 0 && err != EINVAL) return Status::Failed(Failure::kFlushFailed, std::strerror(err));
     return Status::Ok();
   }
 
  private:
-  std::string target_;
+  // Gives the new file what the file it replaces has (all a replacement
+  // keeps of it is given there), once that file is known to be the one
+  // that was read. A new target gets the mode a new file gets.
+  Status TakeOverFromOld(const FileIdentity& expected) {
+    FileIdentity now;
+    struct stat old;
+    Status status = IdentityNow(target_, &now, &old);
+    if (!status.ok) return status;
+    if (!now.SameAs(expected)) return Status::Failed(Failure::kChanged, kChangedText);
+    if (!now.exists) {
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      if (::fchmod(out_.fd(), 0666 & ~mask) != 0) return Status::FromErrno(errno);
+      return Status::Ok();
+    }
+    const int old_fd = target_.Open(O_RDONLY | O_NONBLOCK);
+    status = KeepWhatTheOldFileHas(old_fd, old, out_.fd(), &not_kept_);
+    if (old_fd >= 0) ::close(old_fd);
+    return status;
+  }
+
+  ReachedName target_;
   std::string temp_;
   FdOutputFile out_;
+  std::unique_ptr<RemovalMark> mark_;
+  NotKept not_kept_;
   bool committed_ = false;
 };
 
-// Waits for the exclusive advisory lock of `fd`; on failure closes `fd`.
-Status LockExclusive(int fd) {
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      int err = errno;
-      ::close(fd);
-      return Status::FromErrno(err);
-    }
-  }
-  return Status::Ok();
+// The rewrite and edit locks are byte-range locks on one lock file per
+// folder, ".prask.lock", as on Windows. A lock that a process could take on
+// the folder itself, or on the file, would be one that anybody who may
+// read them could hold; this one needs the lock file open for writing (a
+// write lock), and the file is made so that only those who may write in
+// the folder may open it at all (a read lock would stop a writer as well).
+// Byte 0 guards the rewrites in the folder; the edit of one file takes a
+// byte of its own, chosen by its name. The last run that lets go of the
+// file removes it, so that it is only there while prask runs (or after a
+// run was killed, until the next one). Locks of open file descriptions
+// (not of processes) let one run hold a rewrite and an edit lock at once.
+constexpr char kLockFileName[] = ".prask.lock";
+constexpr off_t kRewriteLockByte = 0;
+
+// The lock byte of the edit of the file named `leaf` in its folder.
+off_t EditLockByte(const std::string& leaf) {
+  uint32_t hash = 2166136261u;
+  for (char c : leaf) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  return static_cast<off_t>(1 + hash % 0x7FFFFFFFu);
 }
 
-class PosixFileLock : public FileLock {
+bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The lock file of the folder `dir`, open for writing; made when it is not
+// there, with the folder's owner and group, and readable and writable by
+// exactly those whom the folder's mode lets write in it. Returns -1, with
+// the reason in *status, when it cannot be had.
+int OpenLockFile(int dir, Status* status) {
+  struct stat folder;
+  if (::fstat(dir, &folder) != 0) {
+    *status = Status::FromErrno(errno);
+    return -1;
+  }
+  const mode_t writers = folder.st_mode & 0222;
+  const mode_t mode = writers | static_cast<mode_t>(writers << 1);
+  for (;;) {
+    int fd = ::openat(dir, kLockFileName, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // Made by root for a user's folder, it is the folder owner's file.
+      if (::fchown(fd, folder.st_uid, folder.st_gid) != 0) {
+        const int kept_group = ::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+        (void)kept_group;
+      }
+      // An access list from the folder's default one could let a reader in.
+      ::fremovexattr(fd, "system.posix_acl_access");
+      ::fchmod(fd, mode);
+      return fd;
+    }
+    if (errno != EEXIST) break;
+    // A lock file that a stopped run left, or that another run holds.
+    fd = ::openat(dir, kLockFileName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      struct stat st;
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
+      ::close(fd);
+      *status = Status::FromErrno(EINVAL);
+      return -1;
+    }
+    if (errno != ENOENT) break;  // else removed in between: made anew
+  }
+  *status = Status::FromErrno(errno);
+  return -1;
+}
+
+class FolderLock : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
-  ~PosixFileLock() override { ::close(fd_); }
+  FolderLock(int dir, int fd) : dir_(dir), fd_(fd) {}
+  ~FolderLock() override {
+    // The lock file goes once no other run holds any byte of it: a run
+    // that still waits for one finds, once granted, that its file has no
+    // name any more, and takes the lock of the new one.
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    struct stat locked, named;
+    if (::fcntl(fd_, F_OFD_SETLK, &whole) == 0 && ::fstat(fd_, &locked) == 0 &&
+        ::fstatat(dir_, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(locked, named)) {
+      ::unlinkat(dir_, kLockFileName, 0);
+    }
+    ::close(fd_);
+    ::close(dir_);
+  }
 
  private:
+  int dir_;
   int fd_;
 };
+
+// Waits for the lock byte `byte` of the lock file in the folder `dir`
+// (named `folder` in a notice).
+Status LockInFolder(int dir, const std::string& folder, off_t byte, const LockWaitNotice& notice,
+                    std::unique_ptr<FileLock>* lock) {
+  for (;;) {
+    Status opened;
+    const int fd = OpenLockFile(dir, &opened);
+    if (fd < 0) return opened;
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = byte;
+    range.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+      Status waited;
+      if (errno != EAGAIN && errno != EACCES) {
+        waited = Status::FromErrno(errno);
+      } else {
+        std::function<void()> tell;
+        if (notice) tell = [&] { notice(folder); };
+        waited = WaitTellingOfDelay(
+            [&] {
+              while (::fcntl(fd, F_OFD_SETLKW, &range) != 0) {
+                if (errno != EINTR) return Status::FromErrno(errno);
+              }
+              return Status::Ok();
+            },
+            tell);
+      }
+      if (!waited.ok) {
+        ::close(fd);
+        return waited;
+      }
+    }
+    // Granted on the file that stands under the name, or on one that the
+    // last run before removed while this one waited: then again.
+    struct stat locked, named;
+    if (::fstat(fd, &locked) == 0 && ::fstatat(dir, kLockFileName, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameInode(locked, named)) {
+      const int own_dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+      if (own_dir < 0) {
+        const int err = errno;
+        ::close(fd);
+        return Status::FromErrno(err);
+      }
+      *lock = std::make_unique<FolderLock>(own_dir, fd);
+      return Status::Ok();
+    }
+    ::close(fd);
+  }
+}
 
 class PosixFileSystem : public FileSystem {
  public:
   Status OpenLines(const std::string& path, std::unique_ptr<LineReader>* reader) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::FromErrno(errno);
+    int fd = -1;
+    Status opened = OpenName(path, O_RDONLY, 0, &fd);
+    if (!opened.ok) return opened;
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
@@ -300,8 +442,9 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status ReadAll(const std::string& path, std::string* data) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::FromErrno(errno);
+    int fd = -1;
+    Status opened = OpenName(path, O_RDONLY, 0, &fd);
+    if (!opened.ok) return opened;
     FdCloser closer(fd);
     // Read straight into the string, sized from the file (one byte more, so
     // that the end shows at once); it grows if the file does.
@@ -325,27 +468,41 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Status::FromErrno(errno);
+    int fd = -1;
+    Status opened = OpenName(path, O_RDONLY, 0, &fd);
+    if (!opened.ok) return opened;
     *reader = std::make_unique<FdByteReader>(fd);
     return Status::Ok();
   }
 
   Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) return Status::FromErrno(errno);
+    int fd = -1;
+    Status opened = OpenName(path, O_WRONLY | O_CREAT | O_TRUNC, mode, &fd);
+    if (!opened.ok) return opened;
     *out = std::make_unique<FdOutputFile>(fd);
     return Status::Ok();
   }
 
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
-    std::string target = ResolveLinks(path);
+    ReachedName target;
+    Status status = ReachName(path, LastPart::kFollow, &target);
+    if (!status.ok) return status;
+    if (target.leaf().empty() || target.leaf() == ".") return Status::FromErrno(EISDIR);
     std::string temp;
     int fd = -1;
-    Status status = CreateExclusive(ReplacementPrefix(target), 0600, &temp, &fd);
+    status = CreateExclusive(target.dir(), "." + target.leaf() + kReplacementInfix, 0600, &temp, &fd);
     if (!status.ok) return status;
-    *out = std::make_unique<PosixReplacement>(target, temp, fd);
+    *out = std::make_unique<PosixReplacement>(std::move(target), temp, fd);
     return Status::Ok();
+  }
+
+  Status Identify(const std::string& path, FileIdentity* identity) override {
+    *identity = FileIdentity();
+    ReachedName reached;
+    Status status = ReachName(path, LastPart::kFollow, &reached);
+    if (!status.ok) return status;
+    struct stat st;
+    return IdentityNow(reached, identity, &st);
   }
 
   bool Exists(const std::string& path) override {
@@ -388,29 +545,47 @@ class PosixFileSystem : public FileSystem {
   }
 
   Status Remove(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) return Status::FromErrno(errno);
+    ReachedName name;
+    Status status = ReachName(path, LastPart::kAsIs, &name);
+    if (!status.ok) return status;
+    if (::unlinkat(name.dir(), name.leaf().c_str(), 0) != 0) return Status::FromErrno(errno);
     return Status::Ok();
   }
 
   Status Rename(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return Status::FromErrno(errno);
+    ReachedName source, target;
+    Status status = ReachName(from, LastPart::kAsIs, &source);
+    if (status.ok) status = ReachName(to, LastPart::kAsIs, &target);
+    if (!status.ok) return status;
+    if (::renameat(source.dir(), source.leaf().c_str(), target.dir(), target.leaf().c_str()) != 0) {
+      return Status::FromErrno(errno);
+    }
     return Status::Ok();
   }
 
   Status Link(const std::string& from, const std::string& to) override {
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    ReachedName source, target;
+    Status status = ReachName(from, LastPart::kFollow, &source);
+    if (status.ok) status = ReachName(to, LastPart::kAsIs, &target);
+    if (!status.ok) return status;
+    if (source.leaf().empty()) return Status::FromErrno(EXDEV);
+    if (::linkat(source.dir(), source.leaf().c_str(), target.dir(), target.leaf().c_str(), 0) != 0) {
       return Status::FromErrno(errno);
     }
     return Status::Ok();
   }
 
   Status Copy(const std::string& from, const std::string& to) override {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return Status::FromErrno(errno);
+    int in = -1;
+    Status opened = OpenName(from, O_RDONLY, 0, &in);
+    if (!opened.ok) return opened;
     FdCloser in_closer(in);
     struct stat st;
     if (::fstat(in, &st) != 0) return Status::FromErrno(errno);
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+    ReachedName target;
+    Status reached = ReachName(to, LastPart::kAsIs, &target);
+    if (!reached.ok) return reached;
+    int out = target.Open(O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777);
     if (out < 0) return Status::FromErrno(errno);
     FdCloser out_closer(out);
     char buffer[1 << 16];
@@ -428,64 +603,75 @@ class PosixFileSystem : public FileSystem {
     }
     if (status.ok && ::fsync(out) != 0) status = Status::FromErrno(errno);
     if (status.ok && ::close(out_closer.release()) != 0) status = Status::FromErrno(errno);
-    if (!status.ok) ::unlink(to.c_str());
+    if (!status.ok) ::unlinkat(target.dir(), target.leaf().c_str(), 0);
     return status;
   }
 
   Status CreateTempFile(const std::string& dir, std::string* name) override {
-    std::string prefix = dir;
-    if (!prefix.empty() && prefix.back() != '/') prefix += '/';
-    std::string full;
+    int folder = -1;
+    Status reached = ReachFolder(dir.empty() ? "." : dir, &folder);
+    if (!reached.ok) {
+      // The name that would have been tried.
+      return CreateUnderNewName([&](const std::string& digits, bool*) {
+        *name = kTempFilePrefix + digits;
+        return reached;
+      });
+    }
+    FdCloser folder_closer(folder);
     int fd = -1;
-    Status status = CreateExclusive(prefix + kTempFilePrefix, 0600, &full, &fd);
-    *name = full.substr(prefix.size());
+    Status status = CreateExclusive(folder, kTempFilePrefix, 0600, name, &fd);
     if (status.ok) ::close(fd);
     return status;
   }
 
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    // The directory is locked rather than the file: the file itself is
+  Status LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                        std::unique_ptr<FileLock>* lock) override {
+    // The folder is locked rather than the file: the file itself is
     // replaced by a rename, and a waiter on the old file would read stale
-    // content; the directory stays, and no lock file is left behind.
-    std::string dir = DirectoryOf(ResolveLinks(path));
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Status::FromErrno(errno);
-    Status locked = LockExclusive(fd);
-    if (!locked.ok) return locked;
-    *lock = std::make_unique<PosixFileLock>(fd);
-    return Status::Ok();
+    // content.
+    ReachedName target;
+    Status status = ReachName(path, LastPart::kFollow, &target);
+    if (!status.ok) return status;
+    return LockInFolder(target.dir(), target.folder(), kRewriteLockByte, notice, lock);
   }
 
   void RemoveLeftovers(const std::string& path) override {
-    const std::string target = ResolveLinks(path);
-    const std::string dir = DirectoryOf(target);
-    const std::string prefix = ReplacementPrefix(target).substr(dir.size());
-    std::vector<std::string> names;
-    if (!ListDirectory(dir, &names).ok) return;
-    for (const std::string& name : names) {
-      if (IsPrefixAndDigits(name, prefix)) ::unlink((dir + name).c_str());
+    ReachedName target;
+    if (!ReachName(path, LastPart::kFollow, &target).ok || target.leaf().empty()) return;
+    const std::string prefix = "." + target.leaf() + kReplacementInfix;
+    const int listed = target.OpenFolder();
+    if (listed < 0) return;
+    DIR* d = ::fdopendir(listed);
+    if (d == nullptr) {
+      ::close(listed);
+      return;
     }
+    std::vector<std::string> leftovers;
+    while (struct dirent* entry = ::readdir(d)) {
+      if (IsPrefixAndDigits(entry->d_name, prefix)) leftovers.push_back(entry->d_name);
+    }
+    ::closedir(d);
+    for (const std::string& name : leftovers) ::unlinkat(target.dir(), name.c_str(), 0);
   }
 
-  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    // A replacement renames a new file over the name. A run that waited on
-    // the file it opened before would then hold the lock of a file nobody
-    // edits any more, beside a run that locks the new one; so once granted,
-    // the lock must be on the file that stands under the name now, or the
-    // new one is locked instead.
-    for (;;) {
-      int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return Status::FromErrno(errno);
-      Status granted = LockExclusive(fd);
-      if (!granted.ok) return granted;
-      struct stat locked, named;
-      if (::fstat(fd, &locked) == 0 && ::stat(path.c_str(), &named) == 0 && locked.st_dev == named.st_dev &&
-          locked.st_ino == named.st_ino) {
-        *lock = std::make_unique<PosixFileLock>(fd);
-        return Status::Ok();
-      }
-      ::close(fd);
+  Status LockForEdit(const std::string& path, const LockWaitNotice& notice, std::unique_ptr<FileLock>* lock) override {
+    // The name is locked, not the file under it: a replacement puts another
+    // file there, and the next edit must wait for the same lock.
+    ReachedName target;
+    Status status = ReachName(path, LastPart::kFollow, &target);
+    if (!status.ok) return status;
+    if (target.leaf().empty()) return Status::FromErrno(EINVAL);
+    struct stat st;
+    if (::fstatat(target.dir(), target.leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      return Status::FromErrno(errno);
     }
+    return LockInFolder(target.dir(), target.folder(), EditLockByte(target.leaf()), notice, lock);
+  }
+
+  std::unique_ptr<RemovalMark> RemoveIfInterrupted(const std::string& path) override {
+    ReachedName name;
+    if (!ReachName(path, LastPart::kAsIs, &name).ok) return nullptr;
+    return MarkForInterruption(name.dir(), name.leaf());
   }
 };
 

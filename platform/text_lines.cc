@@ -62,6 +62,8 @@ class BlockLineReader : public LineReader {
   }
 
   bool ReadLineView(std::string_view* line) override {
+    too_long_ = false;
+    if (skipping_) SkipRestOfLine();
     RawLine raw;
     if (Read(&raw, /*hold=*/false) != RawRead::kLine) return false;
     *line = raw.text;
@@ -100,6 +102,8 @@ class BlockLineReader : public LineReader {
 
   bool HadByteOrderMark() const override { return had_bom_; }
   Status status() const override { return status_; }
+  void LimitLineLength(size_t max_bytes) override { limit_ = max_bytes; }
+  bool LineTooLong() const override { return too_long_; }
 
  private:
   // A line is handed out only once its end is in the buffer (for a CR, with
@@ -121,6 +125,8 @@ class BlockLineReader : public LineReader {
           return Hand(line, end_, end_, hold);
         }
         if (hold && handed_) return Moving();
+        // A line over the limit is cut before the buffer would grow for it.
+        if (!hold && OverLimit(scan)) return Cut(line);
         const size_t scanned = scan - pos_;
         Fill();
         scan = pos_ + scanned;
@@ -157,6 +163,7 @@ class BlockLineReader : public LineReader {
   // Hands out the line from pos_ to `stop`, its line end from `stop` to
   // `after`.
   RawRead Hand(RawLine* line, size_t stop, size_t after, bool hold) {
+    if (!hold && OverLimit(stop)) return Cut(line);
     line->text = std::string_view(buffer_.data() + pos_, stop - pos_);
     line->end = std::string_view(buffer_.data() + stop, after - stop);
     pos_ = after;
@@ -167,6 +174,52 @@ class BlockLineReader : public LineReader {
   RawRead Moving() {
     handed_ = false;
     return RawRead::kMoving;
+  }
+
+  // True when the line from pos_ to `stop` (so far) is longer than the
+  // limit.
+  bool OverLimit(size_t stop) const { return limit_ != 0 && stop - pos_ > limit_; }
+
+  // Hands out the first limit_ + 1 bytes of a line over the limit; the rest
+  // of it is skipped on the next read.
+  RawRead Cut(RawLine* line) {
+    line->text = std::string_view(buffer_.data() + pos_, limit_ + 1);
+    line->end = std::string_view();
+    pos_ += limit_ + 1;
+    too_long_ = true;
+    skipping_ = true;
+    return RawRead::kLine;
+  }
+
+  // Drops the bytes up to the end of a line cut at the limit, its line end
+  // too, however many they are: the buffer is refilled, never grown.
+  void SkipRestOfLine() {
+    skipping_ = false;
+    for (;;) {
+      const size_t stop = pos_ < end_ ? NextLineEnd(pos_) : end_;
+      if (stop == end_) {
+        pos_ = end_;
+        if (at_end_) return;
+        Fill();
+        continue;
+      }
+      const char c = buffer_[stop];
+      if (c == kEndOfData) {
+        ended_at_mark_ = true;
+        at_end_ = true;
+        read_end_ = end_;
+        end_ = pos_ = stop;
+        return;
+      }
+      if (c == '\r' && stop + 1 == end_ && !at_end_) {
+        // Whether an LF follows is told by the next bytes.
+        pos_ = stop;
+        Fill();
+        continue;
+      }
+      pos_ = c == '\r' && stop + 1 < end_ && buffer_[stop + 1] == '\n' ? stop + 2 : stop + 1;
+      return;
+    }
   }
 
   // Where the first LF, CR or 0x1A at or after `from` is, end_ when none.
@@ -266,6 +319,9 @@ class BlockLineReader : public LineReader {
   bool ended_at_mark_ = false;
   bool after_data_begun_ = false;
   size_t read_end_ = 0;
+  size_t limit_ = 0;       // the longest line held whole; 0: any
+  bool too_long_ = false;  // the line just given was cut at the limit
+  bool skipping_ = false;  // the rest of a line cut at the limit is still to be skipped
   Status status_;
 };
 

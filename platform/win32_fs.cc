@@ -5,6 +5,13 @@
 #include <memory>
 #include <vector>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
+
+#include <aclapi.h>
+
+#include "platform/lock_wait.h"
 #include "platform/temp_names.h"
 #include "platform/text_lines.h"
 #include "platform/win32.h"
@@ -25,7 +32,10 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // is open, and a folder takes no byte-range lock. Byte 0 guards the
 // rewrites in the folder; the edit of one file takes a byte of its own,
 // chosen by its name, so that one run can hold both and edits of other
-// files need not wait (two names that share a byte only take turns).
+// files need not wait (two names that share a byte only take turns). The
+// lock file is opened for writing only, and shared with none who would
+// read it: a user who may only read the folder cannot open it at all, so
+// cannot lock it.
 constexpr wchar_t kLockFileName[] = L".prask.lock";
 constexpr DWORD kRewriteLockByte = 0;
 
@@ -211,6 +221,102 @@ class HandleByteReader : public ByteReader {
   Handle h_;
 };
 
+FileIdentity IdentityOf(HANDLE h) {
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(h, &info)) return identity;
+  identity.exists = true;
+  identity.directory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  identity.regular = !identity.directory && ::GetFileType(h) == FILE_TYPE_DISK;
+  identity.device = info.dwVolumeSerialNumber;
+  identity.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  identity.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  identity.modified = static_cast<int64_t>((static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                           info.ftLastWriteTime.dwLowDateTime);
+  return identity;
+}
+
+// What stands under `path` now, as a file opened for nothing but a look.
+Status IdentityOfName(const std::wstring& path, FileIdentity* identity) {
+  *identity = FileIdentity();
+  Handle h(::CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) {
+    const DWORD err = ::GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return Status::Ok();
+    return Win32Error(err);
+  }
+  // A device (NUL, CON) or a pipe has no file information of its own.
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK) {
+    identity->exists = true;
+    return Status::Ok();
+  }
+  *identity = IdentityOf(h.get());
+  return Status::Ok();
+}
+
+// Files to delete should the console ask the run to end (Ctrl+C, Ctrl+Break,
+// the window closing): the handler runs on a thread of its own, so a name
+// is taken over before it is read.
+class InterruptionTable {
+ public:
+  static InterruptionTable& Get() {
+    static InterruptionTable table;
+    return table;
+  }
+  // The slot now holding `path`, or -1 when none is free.
+  int Mark(const std::wstring& path) {
+    std::call_once(installed_, [] { ::SetConsoleCtrlHandler(&InterruptionTable::OnControl, TRUE); });
+    if (path.size() >= kLongest) return -1;
+    for (int i = 0; i < kSlots; ++i) {
+      int free = kFree;
+      if (!slots_[i].state.compare_exchange_strong(free, kFilling)) continue;
+      std::wmemcpy(slots_[i].path, path.c_str(), path.size() + 1);
+      slots_[i].state.store(kMarked);
+      return i;
+    }
+    return -1;
+  }
+  void Unmark(int slot) {
+    int marked = kMarked;
+    slots_[slot].state.compare_exchange_strong(marked, kFree);
+  }
+
+ private:
+  static constexpr int kSlots = 16;
+  static constexpr size_t kLongest = 4096;  // a longer name is not marked
+  enum : int { kFree, kFilling, kMarked, kRemoving };
+  struct Slot {
+    std::atomic<int> state{kFree};
+    wchar_t path[kLongest];
+  };
+
+  static BOOL WINAPI OnControl(DWORD) {
+    for (Slot& slot : Get().slots_) {
+      int marked = kMarked;
+      if (slot.state.compare_exchange_strong(marked, kRemoving)) ::DeleteFileW(slot.path);
+    }
+    return FALSE;  // the next handler, the system's, ends the process
+  }
+
+  std::once_flag installed_;
+  Slot slots_[kSlots];
+};
+
+class InterruptionMark : public RemovalMark {
+ public:
+  explicit InterruptionMark(int slot) : slot_(slot) {}
+  ~InterruptionMark() override { InterruptionTable::Get().Unmark(slot_); }
+
+ private:
+  int slot_;
+};
+
+std::unique_ptr<RemovalMark> MarkForInterruption(const std::wstring& path) {
+  const int slot = InterruptionTable::Get().Mark(path);
+  if (slot < 0) return nullptr;
+  return std::make_unique<InterruptionMark>(slot);
+}
+
 // Opens a new file exclusively under `prefix` followed by new digits.
 Status CreateExclusive(const std::wstring& prefix, DWORD access, DWORD share, std::wstring* name, HANDLE* out) {
   return CreateUnderNewName([&](const std::string& digits, bool* taken) {
@@ -248,10 +354,72 @@ Status KeepAttributes(HANDLE h, const std::wstring& target) {
   return Status::Ok();
 }
 
+// Gives the new file `temp` the access list of its own that the file
+// `target` has (the entries not inherited from the folder, which the new
+// file inherits anyway, and whether it is shielded from inheritance), and
+// the old file's owner. What this user cannot read of the old file is none
+// of its to keep; what it cannot give is stored in *not_kept.
+void KeepSecurity(const std::wstring& target, const std::wstring& temp, NotKept* not_kept) {
+  PSID owner = nullptr;
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR old = nullptr;
+  if (::GetNamedSecurityInfoW(target.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                              &owner, nullptr, &list, nullptr, &old) != ERROR_SUCCESS) {
+    return;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  ::GetSecurityDescriptorControl(old, &control, &revision);
+  const bool shielded = (control & SE_DACL_PROTECTED) != 0;
+  std::vector<unsigned char> own_list;
+  bool any_own = false;
+  if (list != nullptr) {
+    DWORD size = sizeof(ACL);
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+      ACE_HEADER* ace = nullptr;
+      if (::GetAce(list, i, reinterpret_cast<void**>(&ace)) && (ace->AceFlags & INHERITED_ACE) == 0) {
+        size += ace->AceSize;
+      }
+    }
+    own_list.resize(size);
+    auto* own = reinterpret_cast<ACL*>(own_list.data());
+    ::InitializeAcl(own, size, ACL_REVISION);
+    for (DWORD i = 0; i < list->AceCount; ++i) {
+      ACE_HEADER* ace = nullptr;
+      if (::GetAce(list, i, reinterpret_cast<void**>(&ace)) && (ace->AceFlags & INHERITED_ACE) == 0) {
+        ::AddAce(own, ACL_REVISION, MAXDWORD, ace, ace->AceSize);
+        any_own = true;
+      }
+    }
+  }
+  // A file that only inherits what its folder gives has what a new one has.
+  if (list == nullptr || shielded || any_own) {
+    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | (shielded ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
+    PACL given = list == nullptr ? nullptr : shielded ? list : reinterpret_cast<ACL*>(own_list.data());
+    if (::SetNamedSecurityInfoW(const_cast<wchar_t*>(temp.c_str()), SE_FILE_OBJECT, what, nullptr, nullptr, given,
+                                nullptr) != ERROR_SUCCESS) {
+      not_kept->attributes = true;
+    }
+  }
+  PSID now_owner = nullptr;
+  PSECURITY_DESCRIPTOR now = nullptr;
+  if (owner != nullptr && ::GetNamedSecurityInfoW(temp.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &now_owner,
+                                                  nullptr, nullptr, nullptr, &now) == ERROR_SUCCESS) {
+    if (!::EqualSid(now_owner, owner) &&
+        ::SetNamedSecurityInfoW(const_cast<wchar_t*>(temp.c_str()), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner,
+                                nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+      not_kept->owner = true;
+    }
+    ::LocalFree(now);
+  }
+  ::LocalFree(old);
+}
+
 class Win32Replacement : public Replacement {
  public:
   Win32Replacement(std::wstring target, std::wstring temp, HANDLE h)
-      : target_(std::move(target)), temp_(std::move(temp)), out_(h) {}
+      : target_(std::move(target)), temp_(std::move(temp)), out_(h), mark_(MarkForInterruption(temp_)) {}
   ~Win32Replacement() override {
     if (!committed_) {
       out_.Close();
@@ -260,12 +428,23 @@ class Win32Replacement : public Replacement {
   }
 
   OutputFile& out() override { return out_; }
+  NotKept not_kept() const override { return not_kept_; }
+  std::string folder() const override {
+    std::wstring dir = DirectoryOf(target_);
+    while (dir.size() > 1 && IsSeparator(dir.back()) && !(dir.size() == 3 && dir[1] == L':')) dir.pop_back();
+    return dir.empty() ? "." : Utf8Of(dir);
+  }
 
-  Status Commit() override {
+  Status Commit(const FileIdentity& expected) override {
     Status status = out_.Sync();
     if (!status.ok) return status;
+    FileIdentity now;
+    status = IdentityOfName(target_, &now);
+    if (!status.ok) return status;
+    if (!now.SameAs(expected)) return Status::Failed(Failure::kChanged, "Changed since it was read");
     status = KeepAttributes(out_.handle(), target_);
     if (!status.ok) return status;
+    if (now.exists) KeepSecurity(target_, temp_, &not_kept_);
     if (!RenameOpenFile()) {
       // Where the rename of an open file is not known (before Windows 10,
       // other file systems, Wine), the file is closed and moved by name.
@@ -281,6 +460,7 @@ class Win32Replacement : public Replacement {
       }
     }
     committed_ = true;
+    mark_.reset();
     return out_.Close();
   }
 
@@ -302,6 +482,8 @@ class Win32Replacement : public Replacement {
   std::wstring target_;
   std::wstring temp_;
   HandleOutputFile out_;
+  std::unique_ptr<RemovalMark> mark_;
+  NotKept not_kept_;
   bool committed_ = false;
 };
 
@@ -322,11 +504,22 @@ DWORD EditLockByte(const std::wstring& name) {
   return 1 + hash % 0x7FFFFFFFu;
 }
 
-// Waits for the lock byte `offset` of the lock file in folder `dir`.
-Status LockInFolder(const std::wstring& dir, DWORD offset, std::unique_ptr<FileLock>* lock) {
+// The folder `dir` as a name for messages: "." for the current one.
+std::string FolderName(const std::wstring& dir) {
+  std::wstring name = dir;
+  while (name.size() > 1 && IsSeparator(name.back()) && !(name.size() == 3 && name[1] == L':')) name.pop_back();
+  if (name.empty()) return ".";
+  return Utf8Of(name);
+}
+
+// Waits for the lock byte `offset` of the lock file in folder `dir`,
+// telling `notice` of a long wait.
+Status LockInFolder(const std::wstring& dir, DWORD offset, const LockWaitNotice& notice,
+                    std::unique_ptr<FileLock>* lock) {
   const std::wstring name = dir + kLockFileName;
+  constexpr DWORD kShareWithWriters = FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   for (int attempt = 0;; ++attempt) {
-    HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr, OPEN_ALWAYS,
+    HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, kShareWithWriters, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = ::GetLastError();
@@ -340,7 +533,20 @@ Status LockInFolder(const std::wstring& dir, DWORD offset, std::unique_ptr<FileL
     Handle owned(h);
     OVERLAPPED where = {};
     where.Offset = offset;
-    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where)) return LastError();
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where)) {
+      const DWORD err = ::GetLastError();
+      if (err != ERROR_LOCK_VIOLATION && err != ERROR_IO_PENDING) return Win32Error(err);
+      std::function<void()> tell;
+      if (notice) tell = [&] { notice(FolderName(dir)); };
+      Status waited = WaitTellingOfDelay(
+          [&] {
+            OVERLAPPED again = {};
+            again.Offset = offset;
+            return ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &again) ? Status::Ok() : LastError();
+          },
+          tell);
+      if (!waited.ok) return waited;
+    }
     *lock = std::make_unique<Win32FileLock>(owned.release());
     return Status::Ok();
   }
@@ -400,6 +606,10 @@ class Win32FileSystem : public FileSystem {
     if (!status.ok) return status;
     *out = std::make_unique<Win32Replacement>(target, temp, h);
     return Status::Ok();
+  }
+
+  Status Identify(const std::string& path, FileIdentity* identity) override {
+    return IdentityOfName(ResolveLinks(WideOf(path)), identity);
   }
 
   bool Exists(const std::string& path) override {
@@ -510,8 +720,9 @@ class Win32FileSystem : public FileSystem {
     return status;
   }
 
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return LockInFolder(DirectoryOf(ResolveLinks(WideOf(path))), kRewriteLockByte, lock);
+  Status LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                        std::unique_ptr<FileLock>* lock) override {
+    return LockInFolder(DirectoryOf(ResolveLinks(WideOf(path))), kRewriteLockByte, notice, lock);
   }
 
   void RemoveLeftovers(const std::string& path) override {
@@ -538,12 +749,17 @@ class Win32FileSystem : public FileSystem {
     for (const std::wstring& name : leftovers) ::DeleteFileW((dir + name).c_str());
   }
 
-  Status LockForEdit(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+  Status LockForEdit(const std::string& path, const LockWaitNotice& notice, std::unique_ptr<FileLock>* lock) override {
     const std::wstring target = ResolveLinks(WideOf(path));
     Handle file(OpenForReading(target));
     if (!file.valid()) return LastError();
+    file.Close();
     const std::wstring dir = DirectoryOf(target);
-    return LockInFolder(dir, EditLockByte(target.substr(dir.size())), lock);
+    return LockInFolder(dir, EditLockByte(target.substr(dir.size())), notice, lock);
+  }
+
+  std::unique_ptr<RemovalMark> RemoveIfInterrupted(const std::string& path) override {
+    return MarkForInterruption(WideOf(path));
   }
 };
 

@@ -17,6 +17,7 @@
 #include "src/app/help.h"
 #include "src/app/preview.h"
 #include "src/base/log.h"
+#include "src/base/rewrite_messages.h"
 
 namespace prask {
 namespace {
@@ -72,7 +73,14 @@ void ReadOption(const std::string& arg, LogSink& sink, RunOptions* options) {
       if (name.empty()) {
         Logger(sink, options->Verbose).Warn(1, kLogNoName);
       } else {
-        sink.Open(name);
+        // A log that a link in a shared folder would lead elsewhere is not
+        // written; the run goes on, its messages on standard error, and
+        // fails.
+        const Status opened = sink.Open(name);
+        if (opened.failure == Failure::kLinkNotFollowed) {
+          SayRefusal(Logger(sink, options->Verbose), opened.failure, name, opened.error);
+          options->LogRefused = true;
+        }
       }
       break;
     }
@@ -128,7 +136,8 @@ bool RunMode(const RunOptions& options, const Logger& log, const FileNames& name
     // A GRP edit of the same group file writes back what it read before;
     // a compile in its middle would be undone, so it waits its turn.
     std::unique_ptr<FileLock> lock;
-    Sys().fs->LockForEdit(first, &lock);
+    Sys().fs->LockForEdit(
+        first, [&](const std::string& folder) { SayWaiting(log, folder); }, &lock);
     return CompileGri(options, log, first, second);
   }
   if (options.DecompileMode) {
@@ -186,6 +195,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
             return end.status;
           }
         });
+        // The run did what it was asked but for its log.
+        if (options.LogRefused && status == kExitDone) status = kExitNotDone;
       }
     }
   } catch (const ProgramEnd& end) {

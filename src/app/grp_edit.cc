@@ -6,8 +6,10 @@
 #include "platform/platform.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
-#include "src/ini/edit.h"
+#include "src/base/file_rewrite.h"
 #include "src/base/log.h"
+#include "src/base/rewrite_messages.h"
+#include "src/ini/edit.h"
 
 namespace prask {
 namespace {
@@ -19,11 +21,15 @@ constexpr const char kCantCreateTemp[] = "Can't create temporary file: ";
 constexpr const char kProblem[] = "Problem: ";
 
 // Removes the temporary GRI file, and the backup an INI edit made of it,
-// however the edit ends.
+// however the edit ends: also when the run is interrupted.
 class TempFiles {
  public:
   TempFiles(std::string temp, std::string backup, bool backup_was_there)
-      : temp_(std::move(temp)), backup_(std::move(backup)), backup_was_there_(backup_was_there) {}
+      : temp_(std::move(temp)), backup_(std::move(backup)), backup_was_there_(backup_was_there) {
+    FileSystem& fs = *Sys().fs;
+    temp_mark_ = fs.RemoveIfInterrupted(temp_);
+    if (!backup_was_there_) backup_mark_ = fs.RemoveIfInterrupted(backup_);
+  }
   ~TempFiles() {
     FileSystem& fs = *Sys().fs;
     fs.Remove(temp_);
@@ -34,6 +40,8 @@ class TempFiles {
   std::string temp_;
   std::string backup_;
   bool backup_was_there_;
+  std::unique_ptr<RemovalMark> temp_mark_;
+  std::unique_ptr<RemovalMark> backup_mark_;
 };
 
 std::string TempDirectory() {
@@ -48,12 +56,16 @@ std::string TempDirectory() {
 bool RunGrpCmd(const RunOptions& options, const Logger& log, const std::string& grp, const std::string& cmd,
                bool traces) {
   FileSystem& fs = *Sys().fs;
+  // The group file is read and then replaced: it must be one that may be.
+  RewriteMessages words(log);
+  if (!FileRewrite::MayReplace(fs, grp, &words)) return false;
   // Another GRP edit of the same group file waits until this one has
   // written its result back, and then edits that result: neither edit is
   // lost. Where the system gives no lock (or the group file cannot be
   // opened, which the decompile reports), the edit goes on unguarded.
   std::unique_ptr<FileLock> lock;
-  fs.LockForEdit(grp, &lock);
+  fs.LockForEdit(
+      grp, [&](const std::string& folder) { SayWaiting(log, folder); }, &lock);
   std::string dir = TempDirectory();
   std::string bare;
   Status created = fs.CreateTempFile(dir, &bare);

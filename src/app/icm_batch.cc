@@ -9,6 +9,8 @@
 #include "src/base/text.h"
 #include "src/app/command_line.h"
 #include "src/base/log.h"
+#include "src/base/rewrite_messages.h"
+#include "src/ini/cmd_reader.h"
 
 namespace prask {
 namespace {
@@ -36,10 +38,6 @@ constexpr const char kLineSkipped[] = "ICM-Line  : DOIt FALSE ";
 constexpr const char kInvalidOption[] = "Invalid Option ";
 constexpr const char kInvalidVerbose[] = "Invalid Verbosemode ";
 constexpr const char kHelpFound[] = "ICM-Help Option found";
-
-// Lines are read into a 1024-byte buffer in the original layout: 1022 bytes
-// of text at most, so a line of this length or more cannot be taken whole.
-constexpr size_t kMaxLineLength = 1023;
 
 // The batch's words for the block lines.
 const BlockTraces kBlockTraces = {
@@ -81,15 +79,19 @@ bool RunIcmFile(const RunOptions& options, const Logger& log, const std::string&
   BlockReader blocks(kBlockTraces);
   log.Msg(5, kIcmFile, name);
   std::unique_ptr<LineReader> reader;
-  if (!Sys().fs->OpenLines(name, &reader).ok) {
+  const Status opened = Sys().fs->OpenLines(name, &reader);
+  if (!opened.ok) {
+    SayRefusal(log, opened.failure, name, opened.error);
     log.Msg(1, kCantOpen, name);
     return false;
   }
+  // A line too long for the buffer is skipped to its end, never held.
+  reader->LimitLineLength(kMaxCmdLine);
   const int open_now = open_icm_files + 1;
   bool done = true;
   std::string raw;
   while (reader->ReadLine(&raw)) {
-    if (raw.size() >= kMaxLineLength) {
+    if (reader->LineTooLong()) {
       log.Msg(1, kLineTooLong, name);
       done = false;
       continue;

@@ -30,14 +30,59 @@ class FileRewrite::ComparedOutput final : public OutputFile {
   OldContent* old_;
 };
 
+namespace {
+
+// Stores in *why what keeps `identity` (found under a target's name, or not,
+// with `looked`) from being replaced; false when nothing does. A name that
+// cannot be looked at for another reason counts as one where nothing
+// stands: the steps that need the file say why.
+bool KeptFromReplacing(const Status& looked, const FileIdentity& identity, Failure* why) {
+  if (!looked.ok) {
+    *why = looked.failure;
+    return looked.failure == Failure::kLinkNotFollowed;
+  }
+  // A folder is left to the steps that open it, which have their own words.
+  *why = Failure::kNotRegular;
+  return identity.exists && !identity.regular && !identity.directory;
+}
+
+}  // namespace
+
+bool FileRewrite::MayReplace(FileSystem& fs, const std::string& target, RewriteObserver* observer) {
+  FileIdentity identity;
+  const Status looked = fs.Identify(target, &identity);
+  Failure why;
+  if (!KeptFromReplacing(looked, identity, &why)) return true;
+  if (observer != nullptr) observer->Refused(why, target, looked.error);
+  return false;
+}
+
 FileRewrite::FileRewrite(FileSystem& fs, std::string target, RewriteObserver* observer)
     : fs_(fs), target_(std::move(target)), observer_(observer != nullptr ? observer : &quiet_) {
+  old_name_ = target_;
+  // Nothing is locked or made for a file that is not to be replaced.
+  if (!MayReplace(fs_, target_, observer_)) {
+    refused_ = true;
+    return;
+  }
   // Where the system gives no lock, the rewrite goes on unguarded, as it
   // would without one; but then a temporary file of the target may be a
   // live run's, and stays.
-  if (fs_.LockForRewrite(target_, &lock_).ok && lock_ != nullptr) fs_.RemoveLeftovers(target_);
-  target_exists_ = fs_.Exists(target_);
-  old_name_ = target_;
+  const LockWaitNotice notice = [this](const std::string& folder) { observer_->Waiting(folder); };
+  if (fs_.LockForRewrite(target_, notice, &lock_).ok && lock_ != nullptr) fs_.RemoveLeftovers(target_);
+  refused_ = !LookAtTarget();
+}
+
+bool FileRewrite::LookAtTarget() {
+  const Status looked = fs_.Identify(target_, &identity_);
+  Failure why;
+  if (KeptFromReplacing(looked, identity_, &why)) {
+    observer_->Refused(why, target_, looked.error);
+    return false;
+  }
+  if (!looked.ok) identity_ = FileIdentity();
+  target_exists_ = identity_.exists;
+  return true;
 }
 
 FileRewrite::~FileRewrite() {
@@ -46,9 +91,16 @@ FileRewrite::~FileRewrite() {
   if (old_ != nullptr) old_->Close();
   out_.reset();
   replacement_.reset();
+  // A rewrite that failed gives up a backup made only for its own time:
+  // the target still holds that content.
+  if (!in_place_) DropBackup();
+  backup_mark_.reset();
 }
 
-Status FileRewrite::ReadTarget(std::unique_ptr<ByteReader>* reader) { return fs_.OpenBytes(target_, reader); }
+Status FileRewrite::ReadTarget(std::unique_ptr<ByteReader>* reader) {
+  if (refused_) return Status::FromErrno(EPERM);
+  return fs_.OpenBytes(target_, reader);
+}
 
 Status FileRewrite::ReadTarget(std::string* data) {
   data->clear();
@@ -65,6 +117,7 @@ Status FileRewrite::ReadTarget(std::string* data) {
 
 bool FileRewrite::MakeBackup(const BackupPlan& plan, BackupOutcome* outcome) {
   *outcome = BackupOutcome::kNone;
+  if (refused_) return false;
   const std::string& name = plan.name;
   if (plan.policy == BackupPolicy::kNone || name.empty() || !target_exists_) return true;
   // Making a backup of a file under its own name would first remove it.
@@ -94,6 +147,7 @@ bool FileRewrite::MakeBackup(const BackupPlan& plan, BackupOutcome* outcome) {
   }
   backup_ = name;
   keep_backup_ = plan.keep;
+  if (!keep_backup_) backup_mark_ = fs_.RemoveIfInterrupted(backup_);
   old_name_ = name;
   *outcome = BackupOutcome::kMade;
   return true;
@@ -110,6 +164,7 @@ bool FileRewrite::OpenOldLines(LineReader** lines) {
 }
 
 bool FileRewrite::Begin() {
+  if (refused_) return false;
   observer_->Starting(RewriteStep::kBegin, target_);
   Status begun = fs_.BeginReplace(target_, &replacement_);
   if (!begun.ok) {
@@ -131,11 +186,26 @@ bool FileRewrite::Commit(bool* unchanged) {
   if (same) {
     out_.reset();
     replacement_.reset();
+    in_place_ = true;
   } else {
     observer_->Starting(RewriteStep::kCommit, target_);
-    Status committed = replacement_->Commit();
+    const Status committed = replacement_->Commit(identity_);
+    in_place_ = committed.ok || committed.failure == Failure::kFlushFailed;
+    if (in_place_) {
+      const NotKept not_kept = replacement_->not_kept();
+      if (not_kept.owner || not_kept.attributes) observer_->NotKeptOf(target_, not_kept);
+    }
     if (!committed.ok) {
-      observer_->Failed(RewriteStep::kCommit, target_, committed);
+      if (committed.failure == Failure::kFlushFailed) {
+        // The old content may be all that survives a crash now.
+        keep_backup_ = true;
+        backup_mark_.reset();
+        observer_->Refused(committed.failure, replacement_->folder(), committed.error);
+      } else if (committed.failure == Failure::kChanged) {
+        observer_->Refused(committed.failure, target_, committed.error);
+      } else {
+        observer_->Failed(RewriteStep::kCommit, target_, committed);
+      }
       return false;
     }
   }
@@ -149,6 +219,7 @@ bool FileRewrite::ReplaceWith(std::string_view content, bool* unchanged) {
     old->Compare(content);
     if (old->Same()) {
       old->Close();
+      in_place_ = true;
       DropBackup();
       if (unchanged != nullptr) *unchanged = true;
       return true;
@@ -175,6 +246,7 @@ void FileRewrite::DropBackup() {
   observer_->Starting(RewriteStep::kRemoveBackup, backup_);
   fs_.Remove(backup_);
   backup_.clear();
+  backup_mark_.reset();
 }
 
 }  // namespace prask

@@ -21,18 +21,20 @@ void LogSink::NoteHidden(std::string_view label, std::string_view text) {
   if (!hidden_) hidden_ = Message{std::string(label), std::string(text)};
 }
 
-void LogSink::Open(const std::string& name) {
+Status LogSink::Open(const std::string& name) {
   if (file_ != nullptr) {
     state_ = State::kFailed;
-    return;
+    return Status::Error("a log file is open already");
   }
   std::unique_ptr<OutputFile> file;
-  if (Sys().fs->Create(name, 0644, &file).ok) {
+  Status created = Sys().fs->Create(name, 0644, &file);
+  if (created.ok) {
     file_ = std::move(file);
     state_ = State::kHealthy;
   } else {
     state_ = State::kFailed;
   }
+  return created;
 }
 
 void LogSink::Close() {

@@ -27,8 +27,9 @@ class LogSink {
   // Opens the log file `name`, emptied, created with mode 0644. Opening
   // while a log file is open fails: that file keeps what it has and gets
   // nothing more. A failed open sends messages to standard error until a
-  // later open succeeds. Nothing is reported either way.
-  void Open(const std::string& name);
+  // later open succeeds. Nothing is reported either way; the caller may
+  // say what the returned failure was.
+  Status Open(const std::string& name);
 
   // Writes `label`, `text` and a line end, flushed at once.
   void Write(std::string_view label, std::string_view text);

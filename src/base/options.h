@@ -22,6 +22,7 @@ struct RunOptions {
   bool Backup = false;         // /b: keep a backup file
   bool GrpCmdMode = false;     // /g: edit a GRP file with a CMD file
   bool LogToFile = false;      // /l was given
+  bool LogRefused = false;     // the /l= file is a link prask does not follow: the run fails
   // Long options, read on the command line only.
   bool Check = false;  // --check: change no file, tell which would change
   bool Diff = false;   // --diff: a unified diff of each changed file

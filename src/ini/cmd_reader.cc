@@ -9,6 +9,7 @@
 #include "src/ini/command_store.h"
 #include "src/base/text.h"
 #include "src/base/log.h"
+#include "src/base/rewrite_messages.h"
 
 namespace prask {
 namespace {
@@ -27,10 +28,6 @@ constexpr char kElseNow0[] = "ELSE, now 0";
 constexpr char kElseNow1[] = "ELSE, now 1";
 constexpr char kEndifNow1[] = "ENDIF, now 1 again";
 
-// A CMD line is read into a 1024-byte buffer: 1022 bytes, the line feed and
-// the terminating NUL.
-constexpr size_t kMaxLine = 1022;
-
 // The reader's words for the block lines.
 const BlockTraces kBlockTraces = {
     /*condition=*/{kCmdFile, kIsIf},
@@ -48,7 +45,9 @@ const BlockTraces kBlockTraces = {
 std::optional<CommandSet> ReadCmdFile(const Logger& log, const std::string& name, bool* cut_short) {
   if (cut_short != nullptr) *cut_short = false;
   std::unique_ptr<LineReader> reader;
-  if (!Sys().fs->OpenLines(name, &reader).ok) {
+  const Status opened = Sys().fs->OpenLines(name, &reader);
+  if (!opened.ok) {
+    SayRefusal(log, opened.failure, name, opened.error);
     log.Msg(1, kCantOpen, name);
     return std::nullopt;
   }
@@ -61,6 +60,7 @@ std::optional<CommandSet> ReadCmdLines(const Logger& log, LineReader& reader, co
   CommandSet commands;
   BlockReader blocks(kBlockTraces);
   const auto parse = [&](const std::string& command) { ParseCmdLine(log, command, &commands); };
+  reader.LimitLineLength(kMaxCmdLine);
   std::string raw;
   for (size_t number = 1;; ++number) {
     if (!reader.ReadLine(&raw)) {
@@ -74,7 +74,7 @@ std::optional<CommandSet> ReadCmdLines(const Logger& log, LineReader& reader, co
     }
     // A line too long for the buffer ends the reading; the bytes after a
     // NUL are counted, as they fill the buffer too.
-    if (raw.size() > kMaxLine) {
+    if (reader.LineTooLong()) {
       log.Msg(1, kLineTooLong, name + ":" + std::to_string(number));
       if (cut_short != nullptr) *cut_short = true;
       break;

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/text_lines.h"
 #include "src/base/file_rewrite.h"
+#include "src/base/rewrite_messages.h"
 #include "src/base/log.h"
 #include "src/ini/cmd_reader.h"
 #include "src/ini/command_store.h"
@@ -49,9 +50,9 @@ void ReportFailure(const Logger& log, const char* label, const std::string& name
 
 // The INI edit's words for the steps of its rewrite, as designed for the
 // rename of the INI file to its backup name that the backup link stands for.
-class IniRewriteMessages : public RewriteObserver {
+class IniRewriteMessages : public RewriteMessages {
  public:
-  explicit IniRewriteMessages(const Logger& log) : log_(log) {}
+  explicit IniRewriteMessages(const Logger& log) : RewriteMessages(log) {}
 
   void Starting(RewriteStep step, const std::string& name) override {
     if (step == RewriteStep::kRemoveOlderBackup) log_.Msg(5, kDeletingBackup, name);
@@ -75,9 +76,6 @@ class IniRewriteMessages : public RewriteObserver {
         break;
     }
   }
-
- private:
-  Logger log_;
 };
 
 // Looks at the old bytes before anything is written: binary data is not
@@ -132,7 +130,8 @@ bool WriteNewContent(const RunOptions& options, const Logger& log, FileRewrite& 
   LineReader* old_lines = nullptr;
   if (!options.CreateIni && !rewrite.OpenOldLines(&old_lines)) return false;
   // An internal error in the pass unwinds from here: the rewrite rolls
-  // back, which discards the new content, and the backup stays.
+  // back, which discards the new content; a backup made for the time of
+  // the edit goes with it, as the INI file holds that content.
   std::unique_ptr<CommandSearch> search = MakeCommandSearch(SearchFor(log.verbosity()), std::move(commands));
   Status read = IniPass(log, *search, old_lines, rewrite.out(), line_end, options.KeepLayout);
   if (!read.ok) {
@@ -156,6 +155,7 @@ bool RewriteIniFile(const RunOptions& options, const Logger& log, const std::str
   // Another run rewriting a file of the same folder waits until this one is
   // through, so neither edit is lost.
   FileRewrite rewrite(*Sys().fs, ini, &messages);
+  if (rewrite.refused()) return false;
   if (!rewrite.target_exists() && !options.CreateIni) {
     log.Msg(1, kIniNotFound, ini);
     ReportFailure(log, kRenameFailed, backup, Status::FromErrno(ENOENT));

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "src/base/file_rewrite.h"
+#include "src/base/rewrite_messages.h"
 #include "src/progman/grp_format.h"
 #include "src/progman/grp_icons.h"
 #include "src/base/text.h"
@@ -47,6 +48,7 @@ constexpr char kWriteFailed[] = "Write file failed: ";
 constexpr char kNotTextHead[] = "GRI file is not a text file <";
 constexpr char kNotGroupHead[] = "Not a group file, not replaced <";
 constexpr char kGrpIsGriHead[] = "GRP file is the GRI file <";
+constexpr char kNotRegularHead[] = "Not a regular file <";
 constexpr char kUnchanged[] = "GRP file unchanged: ";
 constexpr char kProblem[] = "Problem: ";
 
@@ -215,9 +217,12 @@ bool HasTags(const GriItem& item) { return item.HotKey != 0 || item.Minimized ||
 // Reads the GRI text `gri` into *group and prints the converter's texts
 // about it. Returns false, printed, when the text cannot be read whole or
 // is no text; ends the program when memory runs out.
-bool ReadGriFile(const RunOptions& options, Console& console, const std::string& gri, GriGroup* group) {
+bool ReadGriFile(const RunOptions& options, const Logger& log, Console& console, const std::string& gri,
+                 GriGroup* group) {
   std::unique_ptr<LineReader> reader;
-  if (!Sys().fs->OpenLines(gri, &reader).ok) {
+  Status opened = Sys().fs->OpenLines(gri, &reader);
+  if (!opened.ok) {
+    SayRefusal(log, opened.failure, gri, opened.error);
     console.Out(kCantOpenGri);
     return false;
   }
@@ -259,9 +264,19 @@ bool ReadGriFile(const RunOptions& options, Console& console, const std::string&
 }
 
 // The compile's words for the steps of its rewrite of the group file.
-class GrpRewriteMessages : public RewriteObserver {
+class GrpRewriteMessages : public RewriteMessages {
  public:
-  GrpRewriteMessages(const Logger& log, Console& console) : log_(log), console_(console) {}
+  GrpRewriteMessages(const Logger& log, Console& console) : RewriteMessages(log), console_(console) {}
+
+  // A group file that is no regular file is named on standard output, as
+  // the converters' other refusals are.
+  void Refused(Failure why, const std::string& name, const std::string& problem) override {
+    if (why == Failure::kNotRegular) {
+      console_.Out(kNotRegularHead + name + kNameTail);
+      return;
+    }
+    RewriteMessages::Refused(why, name, problem);
+  }
 
   void Failed(RewriteStep step, const std::string& name, const Status& status) override {
     if (step == RewriteStep::kBegin) {
@@ -273,7 +288,6 @@ class GrpRewriteMessages : public RewriteObserver {
   }
 
  private:
-  Logger log_;
   Console& console_;
 };
 
@@ -444,10 +458,11 @@ bool CompileGri(const RunOptions& options, const Logger& log, const std::string&
     return false;
   }
   GriGroup group;
-  if (!ReadGriFile(options, console, gri, &group)) return false;
+  if (!ReadGriFile(options, log, console, gri, &group)) return false;
 
   GrpRewriteMessages messages(log, console);
   FileRewrite rewrite(*Sys().fs, grp, &messages);
+  if (rewrite.refused()) return false;
   const std::string replaced = ReplacedBytes(rewrite);
   // A file of another kind under the group file's name (the GRI text, with
   // the names swapped) is not given up, unless /o asks to overwrite it.

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "platform/text_lines.h"
 #include "src/base/file_rewrite.h"
+#include "src/base/rewrite_messages.h"
 #include "src/base/log.h"
 #include "src/base/version.h"
 #include "src/progman/gri_to_grp.h"
@@ -40,6 +41,7 @@ constexpr char kInvalidGrpFile[] = "Invalid GRP file\n";
 constexpr char kCantReadItem[] = "Can't read PRG Item Nr. ";
 constexpr char kWriteFailed[] = "Write file failed: ";
 constexpr char kGriIsGrpHead[] = "GRI file is the GRP file <";
+constexpr char kNotRegularHead[] = "Not a regular file <";
 constexpr char kNotGriHead[] = "Not a GRI file, not replaced <";
 constexpr char kProblem[] = "Problem: ";
 
@@ -92,9 +94,19 @@ void LogCommandSplit(const Logger& log, const std::string& command) {
 }
 
 // The decompile's words for the steps of its rewrite of the GRI file.
-class GriRewriteMessages : public RewriteObserver {
+class GriRewriteMessages : public RewriteMessages {
  public:
-  explicit GriRewriteMessages(const Logger& log) : log_(log) {}
+  GriRewriteMessages(const Logger& log, Console& console) : RewriteMessages(log), console_(console) {}
+
+  // A GRI file that is no regular file is named on standard output, as the
+  // converters' other refusals are.
+  void Refused(Failure why, const std::string& name, const std::string& problem) override {
+    if (why == Failure::kNotRegular) {
+      console_.Out(kNotRegularHead + name + kNameTail);
+      return;
+    }
+    RewriteMessages::Refused(why, name, problem);
+  }
 
   void Failed(RewriteStep step, const std::string& name, const Status& status) override {
     if (step == RewriteStep::kBegin) {
@@ -108,7 +120,7 @@ class GriRewriteMessages : public RewriteObserver {
   }
 
  private:
-  Logger log_;
+  Console& console_;
 };
 
 // True unless `file` holds something a GRI text must not replace: bytes
@@ -261,14 +273,16 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
   // when the input cannot be read, is no group file, or the GRI file is not
   // to be replaced, the new text is discarded and the GRI file keeps what
   // it held.
-  GriRewriteMessages messages(log);
+  GriRewriteMessages messages(log, console);
   FileRewrite rewrite(fs, gri, &messages);
+  if (rewrite.refused()) return false;
   if (fs.IsDirectory(gri)) {
     log.Msg(1, kCantCreateOutput, gri);
     return false;
   }
   if (!rewrite.Begin()) return false;
   if (!read.ok) {
+    SayRefusal(log, read.failure, grp, read.error);
     console.Out(kCantOpenInputHead + grp + kNameTail);
     return false;
   }

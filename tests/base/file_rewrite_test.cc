@@ -55,6 +55,14 @@ class Heard : public RewriteObserver {
   void Failed(RewriteStep step, const std::string& name, const Status& status) override {
     lines.push_back("failed " + std::string(StepName(step)) + " " + name + ": " + status.error);
   }
+  void Refused(Failure why, const std::string& name, const std::string& problem) override {
+    const char* kinds[] = {"system", "link", "not regular", "changed", "flush"};
+    lines.push_back("refused " + std::string(kinds[static_cast<int>(why)]) + " " + name +
+                    (problem.empty() ? "" : ": " + problem));
+  }
+  void NotKeptOf(const std::string& name, const NotKept& what) override {
+    lines.push_back("not kept " + name + (what.owner ? " owner" : "") + (what.attributes ? " attributes" : ""));
+  }
   std::vector<std::string> lines;
 };
 
@@ -444,28 +452,159 @@ TEST(FileRewriteTest, LeftoversOfStoppedRunsGoButNeverThoseOfALiveOne) {
 
 TEST(FileRewriteTest, WhatIsNotCommittedIsRolledBackAlsoWhileUnwinding) {
   for (bool unwinding : {false, true}) {
-    SCOPED_TRACE(unwinding ? "unwinding" : "an early return");
-    MemoryFileSystem fs;
-    Prepare(fs);
-    const long inode = fs.Inode(kTarget);
-    try {
-      FileRewrite rewrite(fs, kTarget, nullptr);
-      BackupOutcome outcome;
-      ASSERT_TRUE(rewrite.MakeBackup(Plan(BackupPolicy::kIfNameFree, false), &outcome));
-      ASSERT_TRUE(rewrite.Begin());
-      LineReader* lines = nullptr;
-      ASSERT_TRUE(rewrite.OpenOldLines(&lines));
-      std::string line;
-      ASSERT_TRUE(lines->ReadLine(&line));
-      rewrite.out().Write("half of it");
-      EXPECT_EQ(fs.FileNames().size(), 3u) << "target, backup and the new content beside them";
-      if (unwinding) throw ProgramEnd{4};
-    } catch (const ProgramEnd&) {
+    for (bool keep : {false, true}) {
+      SCOPED_TRACE(std::string(unwinding ? "unwinding" : "an early return") +
+                   (keep ? ", a backup to keep" : ", a backup for the time of the rewrite"));
+      MemoryFileSystem fs;
+      Prepare(fs);
+      const long inode = fs.Inode(kTarget);
+      try {
+        FileRewrite rewrite(fs, kTarget, nullptr);
+        BackupOutcome outcome;
+        ASSERT_TRUE(rewrite.MakeBackup(Plan(BackupPolicy::kIfNameFree, keep), &outcome));
+        ASSERT_TRUE(rewrite.Begin());
+        LineReader* lines = nullptr;
+        ASSERT_TRUE(rewrite.OpenOldLines(&lines));
+        std::string line;
+        ASSERT_TRUE(lines->ReadLine(&line));
+        rewrite.out().Write("half of it");
+        EXPECT_EQ(fs.FileNames().size(), 3u) << "target, backup and the new content beside them";
+        if (unwinding) throw ProgramEnd{4};
+      } catch (const ProgramEnd&) {
+      }
+      EXPECT_EQ(fs.Read(kTarget), kOld);
+      EXPECT_EQ(fs.Inode(kTarget), inode);
+      // The target holds the old content: only a backup to keep stays.
+      EXPECT_EQ(fs.FileNames(),
+                keep ? (std::vector<std::string>{kTarget, kBackup}) : std::vector<std::string>{kTarget});
+      EXPECT_FALSE(fs.RewriteLocked(kTarget));
     }
-    EXPECT_EQ(fs.Read(kTarget), kOld);
-    EXPECT_EQ(fs.Inode(kTarget), inode);
-    EXPECT_EQ(fs.FileNames(), (std::vector<std::string>{kTarget, kBackup})) << "the backup stays";
-    EXPECT_FALSE(fs.RewriteLocked(kTarget));
+  }
+}
+
+// A file system in memory where something stands in the target's way, as
+// the real ones tell it: a link not followed, a file that is no regular
+// one, another program's change before the rename, a folder that cannot be
+// flushed after it, an owner that cannot be given back.
+class InTheWay : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  Failure identify = Failure::kSystem;  // kLinkNotFollowed: Identify fails so
+  bool special = false;                 // Identify finds a FIFO
+  Failure commit = Failure::kSystem;    // kChanged: Commit refuses; kFlushFailed: it fails after the rename
+  NotKept not_kept;
+  bool locked = false;  // a lock was asked for
+
+  Status Identify(const std::string& path, FileIdentity* identity) override {
+    if (identify != Failure::kSystem) return Status::Failed(identify, "Permission denied");
+    Status status = ForwardingFileSystem::Identify(path, identity);
+    if (special && identity->exists) identity->regular = false;
+    return status;
+  }
+  Status LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                        std::unique_ptr<FileLock>* lock) override {
+    locked = true;
+    return ForwardingFileSystem::LockForRewrite(path, notice, lock);
+  }
+  Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override {
+    std::unique_ptr<Replacement> real;
+    Status status = ForwardingFileSystem::BeginReplace(path, &real);
+    if (status.ok) *out = std::make_unique<Replacing>(this, std::move(real));
+    return status;
+  }
+
+ private:
+  class Replacing : public Replacement {
+   public:
+    Replacing(InTheWay* fs, std::unique_ptr<Replacement> real) : fs_(fs), real_(std::move(real)) {}
+    OutputFile& out() override { return real_->out(); }
+    Status Commit(const FileIdentity& expected) override {
+      if (fs_->commit == Failure::kChanged) return Status::Failed(Failure::kChanged, "changed");
+      Status status = real_->Commit(expected);
+      if (status.ok && fs_->commit == Failure::kFlushFailed) {
+        return Status::Failed(Failure::kFlushFailed, "Input/output error");
+      }
+      return status;
+    }
+    NotKept not_kept() const override { return fs_->not_kept; }
+    std::string folder() const override { return "dir"; }
+
+   private:
+    InTheWay* fs_;
+    std::unique_ptr<Replacement> real_;
+  };
+};
+
+TEST(FileRewriteTest, WhatStandsInTheWayOfTheTargetIsToldAndTheBackupGoesOrStaysAsItMust) {
+  struct Row {
+    const char* name;
+    void (*arm)(InTheWay& fs);
+    bool done;
+    const char* target;              // its content afterwards
+    bool backup_left;                // the backup made for the time of the rewrite stays
+    bool locked;                     // the folder's lock was asked for
+    std::vector<std::string> heard;  // but the steps that went as planned
+  } rows[] = {
+      {"a link in a shared folder",
+       [](InTheWay& fs) { fs.identify = Failure::kLinkNotFollowed; },
+       false,
+       kOld,
+       false,
+       false,
+       {"refused link dir/T.INI: Permission denied"}},
+      {"no regular file",
+       [](InTheWay& fs) { fs.special = true; },
+       false,
+       kOld,
+       false,
+       false,
+       {"refused not regular dir/T.INI"}},
+      {"changed by another program",
+       [](InTheWay& fs) { fs.commit = Failure::kChanged; },
+       false,
+       kOld,
+       false,
+       true,
+       {"refused changed dir/T.INI: changed"}},
+      {"the folder not flushed",
+       [](InTheWay& fs) { fs.commit = Failure::kFlushFailed; },
+       false,
+       kNew,
+       true,
+       true,
+       {"refused flush dir: Input/output error"}},
+      {"the owner not given back",
+       [](InTheWay& fs) { fs.not_kept.owner = true; },
+       true,
+       kNew,
+       false,
+       true,
+       {"not kept dir/T.INI owner"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MemoryFileSystem memory;
+    Prepare(memory);
+    InTheWay fs(&memory);
+    row.arm(fs);
+    Heard heard;
+    EXPECT_EQ(Rewrite(fs, Plan(BackupPolicy::kIfNameFree, false), Writer::kFromOldLines, &heard), row.done);
+    std::vector<std::string> told;
+    for (const std::string& line : heard.lines) {
+      if (line.rfind("refused ", 0) == 0 || line.rfind("not kept ", 0) == 0 || line.rfind("failed ", 0) == 0) {
+        told.push_back(line);
+      }
+    }
+    EXPECT_EQ(told, row.heard);
+    EXPECT_EQ(memory.Read(kTarget), row.target);
+    EXPECT_EQ(memory.Read(kBackup).has_value(), row.backup_left);
+    if (row.backup_left) {
+      EXPECT_EQ(memory.Read(kBackup), kOld);
+    }
+    EXPECT_EQ(fs.locked, row.locked) << "a file refused at once is not even locked";
+    for (const std::string& name : memory.FileNames()) {
+      EXPECT_TRUE(name == kTarget || name == kBackup) << "stray file " << name;
+    }
   }
 }
 
@@ -513,8 +652,12 @@ class CallLog : public ForwardingFileSystem {
   Status Copy(const std::string& from, const std::string& to) override {
     return Note("Copy " + from + " " + to, ForwardingFileSystem::Copy(from, to));
   }
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return Note("LockForRewrite " + path, ForwardingFileSystem::LockForRewrite(path, lock));
+  Status Identify(const std::string& path, FileIdentity* identity) override {
+    return Note("Identify " + path, ForwardingFileSystem::Identify(path, identity));
+  }
+  Status LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                        std::unique_ptr<FileLock>* lock) override {
+    return Note("LockForRewrite " + path, ForwardingFileSystem::LockForRewrite(path, notice, lock));
   }
   void RemoveLeftovers(const std::string& path) override {
     calls.push_back("RemoveLeftovers " + path);

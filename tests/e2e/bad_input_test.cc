@@ -440,6 +440,13 @@ TEST(BadInput, EachGetsItsMessageAndStatusAndTouchesNothingElse) {
        4,
        "Internal error:4\n",
        "",
+       {}},
+      {"internal error, with /b",
+       {{"WIN.INI", "[a]\r\n=x\r\n"}, {"SETUP.CMD", "@[a]\n"}},
+       {"/!", "/b", "WIN.INI", "SETUP.CMD"},
+       4,
+       "Internal error:4\n",
+       "",
        {{"WIN.bak", "[a]\r\n=x\r\n"}}},
   };
   const bool root = ::geteuid() == 0;

@@ -82,7 +82,7 @@ TEST(ConcurrentEdits, EveryRunsKeyIsThereAfterEveryRound) {
       const bool held = round % 2 == 0;
       std::unique_ptr<FileLock> lock;
       if (held) {
-        ASSERT_TRUE(NativePlatform().fs->LockForRewrite(dir.File("WIN.INI"), &lock).ok);
+        ASSERT_TRUE(NativePlatform().fs->LockForRewrite(dir.File("WIN.INI"), nullptr, &lock).ok);
       }
       StartGate gate;
       setup.gate = &gate;
@@ -215,7 +215,7 @@ TEST(ConcurrentEdits, ACompileWaitsForAGrpEditOfTheSameFile) {
   ASSERT_EQ(RunToEnd({"/!", "/d", "NEW.GRP", "NEW.GRI"}, setup), 0);
   const std::string old_bytes = dir.Read("G.GRP");
   std::unique_ptr<FileLock> lock;  // as a GRP edit holds it
-  ASSERT_TRUE(NativePlatform().fs->LockForEdit(dir.File("G.GRP"), &lock).ok);
+  ASSERT_TRUE(NativePlatform().fs->LockForEdit(dir.File("G.GRP"), nullptr, &lock).ok);
   ASSERT_TRUE(lock != nullptr);
   PraskChild compile({"/!", "/v1", "/c", "G.GRP", "NEW.GRI"}, setup);
   ASSERT_TRUE(compile.WaitForLockWait(kHangGuard)) << "the compile did not wait: " << compile.Err();

@@ -35,6 +35,9 @@ const char* const kCalls[] = {"write", "fsync", "fdatasync", "link", "rename", "
 // The only call a run may make more or fewer times from run to run: the
 // background flush of a large file runs when its thread gets the processor.
 constexpr char kBackgroundFlush[] = "fdatasync";
+// The empty lock file a killed run may leave in a folder where it held a
+// lock; the next run there removes it when it lets go.
+constexpr char kLockFile[] = ".prask.lock";
 
 // The bytes of the file at `path`, read in one go: the files here are
 // megabytes, read after every run.
@@ -235,14 +238,18 @@ class KillDuringRewrite : public ::testing::TestWithParam<size_t> {
   // Looks at the folder after a run: the target must hold the old or the
   // new bytes; the backup (when there is one) the old bytes; a
   // replacement's temporary file a beginning of the new bytes; tmp only the
-  // files of a GRP edit; and nothing else may stand there but the inputs.
+  // files of a GRP edit; an empty lock file; and nothing else may stand
+  // there but the inputs.
   void CheckFolder() {
     for (const std::string& entry : NamesIn(dir_.path())) {
       if (entry == campaign_.target || std::find(inputs_.begin(), inputs_.end(), entry) != inputs_.end()) continue;
-      if (campaign_.temp_folder && entry == "tmp") {
+      if (entry == kLockFile) {
+        EXPECT_EQ(Slurp(dir_.File(entry)), "");
+      } else if (campaign_.temp_folder && entry == "tmp") {
         // The temporary GRI file, its INI backup and the INI rewrite's own
         // temporary file stay where the killed run made them.
         for (const std::string& temp : NamesIn(dir_.File("tmp"))) {
+          if (temp == kLockFile) continue;
           EXPECT_TRUE(IsGrpEditTemp(temp) || IsReplacementTemp(temp)) << "unexpected file tmp/" << temp;
           if (leftovers_.Add(dir_.File("tmp/" + temp))) ++grp_edit_temps_;
         }
@@ -328,6 +335,7 @@ TEST_P(KillDuringRewrite, TheFileIsAlwaysItsWholeOldOrWholeNewContent) {
   for (const std::string& input : inputs_) {
     EXPECT_TRUE(dir_.Read(input) == campaign_.inputs().at(input)) << input << " changed";
   }
+  EXPECT_FALSE(dir_.Exists(kLockFile)) << "the last run to let go of the lock leaves no lock file";
   const std::string own_temp = dir_.File("." + campaign_.target + ".prask-");
   for (const auto& [path, bytes] : left) {
     struct stat st;

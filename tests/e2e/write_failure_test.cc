@@ -1,7 +1,8 @@
 // Runs of the binary whose new file cannot be written whole: the child may
 // not grow any file beyond a limit (a full disk, for all it can tell). The
-// file being rewritten keeps its content, a backup stays, no temporary file
-// is left, and the failure is reported with the system's text.
+// file being rewritten keeps its content, a backup asked for stays, no
+// temporary file is left, and the failure is reported with the system's
+// text.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@ std::vector<std::string> Names(std::vector<std::string> names) {
   return names;
 }
 
-TEST(WriteFailure, IniEditKeepsTheIniFileAndItsBackup) {
+TEST(WriteFailure, IniEditKeepsTheIniFileAndTheBackupAskedFor) {
   struct Row {
     const char* name;
     std::vector<std::string> args;
@@ -49,11 +50,16 @@ TEST(WriteFailure, IniEditKeepsTheIniFileAndItsBackup) {
     EXPECT_EQ(err, std::string("Write file failed: WIN.INI") + kTooLarge);
     EXPECT_EQ(out, "");
     EXPECT_TRUE(dir.Read("WIN.INI") == ini);
-    // Without /b an older file of the backup name is not the run's to replace.
-    const bool kept_older = row.older_backup && row.args[2] != "/b";
-    EXPECT_TRUE(dir.Read("WIN.bak") == (kept_older ? "an older backup" : ini))
-        << "the backup holds the content the edit read";
-    EXPECT_EQ(NamesIn(dir.path()), Names({"SETUP.CMD", "WIN.INI", "WIN.bak"}));
+    // Without /b an older file of the backup name is not the run's to
+    // replace, and a backup it made for the time of the edit goes again.
+    const bool with_b = row.args[2] == "/b";
+    if (with_b || row.older_backup) {
+      EXPECT_TRUE(dir.Read("WIN.bak") == (with_b ? ini : "an older backup"))
+          << "the backup holds the content the edit read";
+      EXPECT_EQ(NamesIn(dir.path()), Names({"SETUP.CMD", "WIN.INI", "WIN.bak"}));
+    } else {
+      EXPECT_EQ(NamesIn(dir.path()), Names({"SETUP.CMD", "WIN.INI"}));
+    }
   }
 }
 

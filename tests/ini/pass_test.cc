@@ -459,19 +459,32 @@ TEST_F(RewriteTest, NoCommandsTouchNothing) {
 
 TEST_F(RewriteTest, AnInternalErrorLeavesTheIniFileAsItWas) {
   std::string old_ini = "[s]\r\nk=1\r\n=x\r\nj=2\r\n";
-  dir_.Write("WIN.INI", old_ini);
   dir_.Write("SETUP.CMD", "@[s]\n+[s]k=2\n");
-  int status = -1;
-  try {
-    RunIniEdit(RunOptions(), LogAt(0), Ini(), dir_.File("SETUP.CMD"));
-  } catch (const ProgramEnd& end) {
-    status = end.status;
+  for (bool backup : {false, true}) {
+    // The backup made for the time of the edit goes with the unfinished
+    // content; the one /b asks for stays.
+    SCOPED_TRACE(backup ? "with /b" : "without /b");
+    dir_.Write("WIN.INI", old_ini);
+    ::unlink(Bak().c_str());
+    RunOptions options;
+    options.Backup = backup;
+    int status = -1;
+    try {
+      RunIniEdit(options, LogAt(0), Ini(), dir_.File("SETUP.CMD"));
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 4);
+    EXPECT_EQ(Messages(), "Internal error:4\n");
+    platform_.console.err.clear();
+    EXPECT_EQ(dir_.Read("WIN.INI"), old_ini);
+    if (backup) {
+      EXPECT_EQ(dir_.Read("WIN.bak"), old_ini);
+      EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
+    } else {
+      EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI"}));
+    }
   }
-  EXPECT_EQ(status, 4);
-  EXPECT_EQ(Messages(), "Internal error:4\n");
-  EXPECT_EQ(dir_.Read("WIN.INI"), old_ini);
-  EXPECT_EQ(dir_.Read("WIN.bak"), old_ini);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
 }
 
 TEST_F(RewriteTest, AnOldBackupThatCannotBeDeletedEndsTheRun) {
@@ -542,20 +555,19 @@ TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
   struct Case {
     const char* name;
     void (*arm)(FaultyFileSystem&, const std::string& backup);
-    bool backup_left;   // WIN.bak holds the old content afterwards
     const char* label;  // the level-1 message, with ...
     bool names_ini;     // ... the INI name (else the backup name)
     const char* problem;
   } cases[] = {
       {"link and copy fail", [](FaultyFileSystem& fs, const std::string&) { fs.fail_link = fs.fail_copy = true; },
-       false, "Rename file failed: ", false, "No space left on device"},
+       "Rename file failed: ", false, "No space left on device"},
       {"the temporary file cannot be made", [](FaultyFileSystem& fs, const std::string&) { fs.fail_begin = true; },
-       true, "Write file failed: ", true, "Read-only file system"},
+       "Write file failed: ", true, "Read-only file system"},
       {"the backup cannot be opened", [](FaultyFileSystem& fs, const std::string& backup) { fs.fail_open = backup; },
-       true, "Read file failed: ", false, "Permission denied"},
+       "Read file failed: ", false, "Permission denied"},
       {"reading the backup fails half way",
-       [](FaultyFileSystem& fs, const std::string& backup) { fs.fail_read = backup; }, true,
-       "Read file failed: ", false, "Input/output error"},
+       [](FaultyFileSystem& fs, const std::string& backup) { fs.fail_read = backup; }, "Read file failed: ", false,
+       "Input/output error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -568,13 +580,10 @@ TEST_F(RewriteTest, FailuresOfTheFileSystemLeaveTheIniFileAsItWas) {
     dir_.Write("WIN.INI", old_ini_);
     EXPECT_EQ(Run(cmd_, Verbosity(1)), IniEditResult::kFailed);
     EXPECT_EQ(dir_.Read("WIN.INI"), old_ini_);
-    EXPECT_EQ(dir_.Exists("WIN.bak"), c.backup_left);
-    if (c.backup_left) {
-      EXPECT_EQ(dir_.Read("WIN.bak"), old_ini_);
-    }
+    // Without /b the backup was only for the time of the edit: the INI
+    // file holds that content.
     EXPECT_EQ(Messages(), c.label + (c.names_ini ? Ini() : Bak()) + "\nProblem: " + c.problem + "\n");
-    std::vector<std::string> files = Files();
-    EXPECT_EQ(files.size(), c.backup_left ? 3u : 2u) << "no temporary file is left";
+    EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI"})) << "no temporary file, no backup is left";
   }
 }
 
@@ -598,7 +607,7 @@ TEST_F(RewriteTest, ALinkThatCannotBeMadeFallsBackToACopy) {
 
 // A full disk for real: a child process may write only a few kilobytes per
 // file and edits a larger INI file.
-TEST_F(RewriteTest, AWriteFailureKeepsTheOldContentAndTheBackup) {
+TEST_F(RewriteTest, AWriteFailureKeepsTheOldContentAndRemovesTheBackupItMade) {
   std::string big = "[s]\r\n";
   for (int i = 0; i < 4000; ++i) big += "key" + std::to_string(i) + "=some value of the key\r\n";
   dir_.Write("WIN.INI", big);
@@ -628,8 +637,7 @@ TEST_F(RewriteTest, AWriteFailureKeepsTheOldContentAndTheBackup) {
   ASSERT_TRUE(WIFEXITED(wait_status));
   EXPECT_EQ(report, "failed\nWrite file failed: " + Ini() + "\nProblem: File too large\n");
   EXPECT_EQ(dir_.Read("WIN.INI"), big);
-  EXPECT_EQ(dir_.Read("WIN.bak"), big);
-  EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI", "WIN.bak"}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"SETUP.CMD", "WIN.INI"}));
 }
 
 TEST_F(RewriteTest, ARunWaitsWhileAnotherRewritesInTheSameFolder) {
@@ -651,7 +659,7 @@ TEST_F(RewriteTest, ARunWaitsWhileAnotherRewritesInTheSameFolder) {
   int wait_status = 0;
   {
     std::unique_ptr<FileLock> lock;
-    Status locked = Sys().fs->LockForRewrite(Ini(), &lock);
+    Status locked = Sys().fs->LockForRewrite(Ini(), nullptr, &lock);
     EXPECT_TRUE(locked.ok) << locked.error;
     EXPECT_EQ(::write(go[1], "x", 1), 1);
     ::close(go[1]);

@@ -1,9 +1,12 @@
-// The edit lock of a file on the real POSIX layer: it follows the file that
-// stands under the name when a replacement renames a new one over it.
+// The edit lock of a file on the real POSIX layer: it is the lock of the
+// name, which stays when a replacement renames a new file over it.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "gtest/gtest.h"
 #include "platform/platform.h"
@@ -27,7 +30,7 @@ class Locker {
       char go;
       if (::read(fds[0], &go, 1) != 1) ::_exit(2);
       std::unique_ptr<FileLock> lock;
-      ::_exit(NativePlatform().fs->LockForEdit(path, &lock).ok && lock != nullptr ? 0 : 1);
+      ::_exit(NativePlatform().fs->LockForEdit(path, nullptr, &lock).ok && lock != nullptr ? 0 : 1);
     }
     ::close(fds[0]);
     go_fd_ = fds[1];
@@ -49,41 +52,78 @@ int EndOf(pid_t child) {
   return WEXITSTATUS(status);
 }
 
-TEST(EditLock, AWaiterLocksTheFileThatReplacedTheOneItWaitedFor) {
+TEST(EditLock, TheLockOfTheNameHoldsAcrossAReplacement) {
   ScratchDir dir;
   FileSystem& fs = *NativePlatform().fs;
   const std::string path = dir.File("G.GRP");
   dir.Write("G.GRP", "old");
-  Locker locker(path);
-  const pid_t waiter = locker.pid();
-  ASSERT_GT(waiter, 0);
-  std::unique_ptr<FileLock> old_lock;
-  ASSERT_TRUE(fs.LockForEdit(path, &old_lock).ok);
-  ASSERT_NE(old_lock, nullptr);
-  locker.Go();
-  ASSERT_TRUE(WaitForLockWait(waiter)) << "the waiter did not wait for the lock";
+  Locker before(path);
+  Locker after(path);
+  ASSERT_GT(before.pid(), 0);
+  ASSERT_GT(after.pid(), 0);
+  std::unique_ptr<FileLock> lock;
+  ASSERT_TRUE(fs.LockForEdit(path, nullptr, &lock).ok);
+  ASSERT_NE(lock, nullptr);
+  before.Go();
+  ASSERT_TRUE(WaitForLockWait(before.pid())) << "the first waiter did not wait for the lock";
 
-  // The edit writes its result back, and a newcomer locks the new file
-  // before the first edit lets go of the old one.
+  // The edit writes its result back; a newcomer must still wait for the
+  // edit that holds the lock, not lock the new file beside it.
+  FileIdentity read;
+  ASSERT_TRUE(fs.Identify(path, &read).ok);
   std::unique_ptr<Replacement> replacement;
   ASSERT_TRUE(fs.BeginReplace(path, &replacement).ok);
   ASSERT_TRUE(replacement->out().Write("new").ok);
-  ASSERT_TRUE(replacement->Commit().ok);
-  std::unique_ptr<FileLock> new_lock;
-  ASSERT_TRUE(fs.LockForEdit(path, &new_lock).ok);
-  const long sleeps = VoluntarySleeps(waiter);
-  old_lock.reset();
-  // Woken by the release, the waiter must sleep again, now on the new file.
-  EXPECT_TRUE(WaitForLockWait(waiter, sleeps)) << "the waiter went on with the lock of the replaced file";
+  ASSERT_TRUE(replacement->Commit(read).ok);
+  after.Go();
+  EXPECT_TRUE(WaitForLockWait(after.pid())) << "the newcomer went on beside the edit that holds the lock";
 
-  new_lock.reset();
-  EXPECT_EQ(EndOf(waiter), 0);
+  lock.reset();
+  EXPECT_EQ(EndOf(before.pid()), 0);
+  EXPECT_EQ(EndOf(after.pid()), 0);
+}
+
+// A second holder in the same process waits too: each lock belongs to its
+// own open lock file, not to the process.
+TEST(RewriteLock, ALongWaitIsToldOnceWhileTheWaiterStillWaits) {
+  ScratchDir dir;
+  FileSystem& fs = *NativePlatform().fs;
+  dir.Write("W.INI", "");
+  std::unique_ptr<FileLock> held;
+  ASSERT_TRUE(fs.LockForRewrite(dir.File("W.INI"), nullptr, &held).ok);
+  std::mutex mutex;
+  std::condition_variable told_cv;
+  int told = 0;
+  bool granted = false;
+  std::string folder;
+  std::thread waiter([&] {
+    std::unique_ptr<FileLock> lock;
+    const LockWaitNotice notice = [&](const std::string& name) {
+      std::lock_guard<std::mutex> guard(mutex);
+      ++told;
+      folder = name;
+      told_cv.notify_all();
+    };
+    const bool ok = fs.LockForRewrite(dir.File("W.INI"), notice, &lock).ok && lock != nullptr;
+    std::lock_guard<std::mutex> guard(mutex);
+    granted = ok;
+  });
+  {
+    std::unique_lock<std::mutex> guard(mutex);
+    EXPECT_TRUE(told_cv.wait_for(guard, kHangGuard, [&] { return told > 0; })) << "the wait was never told";
+    EXPECT_FALSE(granted) << "told only while it waits";
+  }
+  held.reset();
+  waiter.join();
+  EXPECT_TRUE(granted);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(folder, dir.path());
 }
 
 TEST(EditLock, AMissingFileGivesNoLock) {
   ScratchDir dir;
   std::unique_ptr<FileLock> lock;
-  Status status = NativePlatform().fs->LockForEdit(dir.File("none"), &lock);
+  Status status = NativePlatform().fs->LockForEdit(dir.File("none"), nullptr, &lock);
   EXPECT_EQ(status.error, "No such file or directory");
   EXPECT_EQ(lock, nullptr);
 }

@@ -1,4 +1,5 @@
 // The real POSIX layer, on a real scratch folder.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include "gtest/gtest.h"
 #include "platform/path.h"
 #include "platform/platform.h"
+#include "platform/posix_paths.h"
 #include "platform/text_lines.h"
 #include "tests/testing/fakes.h"
 
@@ -205,12 +207,14 @@ TEST_F(PosixFiles, ReplacementKeepsModeAndFollowsLinks) {
   dir.Write("real.ini", "old\r\n");
   ::chmod(dir.File("real.ini").c_str(), 0604);
   ASSERT_EQ(::symlink("real.ini", dir.File("link.ini").c_str()), 0);
+  FileIdentity read;
+  ASSERT_TRUE(fs.Identify(dir.File("link.ini"), &read).ok);
   std::unique_ptr<Replacement> replacement;
   ASSERT_TRUE(fs.BeginReplace(dir.File("link.ini"), &replacement).ok);
   ASSERT_TRUE(WriteLine(replacement->out(), "new").ok);
   // Until the commit, the old content stands.
   EXPECT_EQ(dir.Read("real.ini"), "old\r\n");
-  ASSERT_TRUE(replacement->Commit().ok);
+  ASSERT_TRUE(replacement->Commit(read).ok);
   replacement.reset();
   EXPECT_EQ(dir.Read("real.ini"), "new\r\n");
   struct stat st;
@@ -243,6 +247,58 @@ TEST_F(PosixFiles, WritesToAFullDeviceFail) {
   Status flushed = out->Flush();
   EXPECT_FALSE(first.ok && flushed.ok);
   EXPECT_EQ(out->Write("x").ok, false) << "the failure sticks";
+}
+
+// The walk of a name, part by part: where it leads, as the system would
+// lead there; the rule for links in sticky folders is shown by the runs of
+// the binary as root (tests/e2e/shared_folder_test.cc).
+TEST_F(PosixFiles, ANameIsWalkedAsTheSystemWalksIt) {
+  ASSERT_EQ(::mkdir(dir.File("sub").c_str(), 0755), 0);
+  dir.Write("sub/file", "x");
+  ASSERT_EQ(::symlink("file", dir.File("sub/near").c_str()), 0);
+  ASSERT_EQ(::symlink("sub/near", dir.File("chain").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.File("sub").c_str(), dir.File("absolute").c_str()), 0);
+  ASSERT_EQ(::symlink("loop", dir.File("loop").c_str()), 0);
+  ASSERT_EQ(::symlink("nowhere", dir.File("dangling").c_str()), 0);
+  struct stat file;
+  ASSERT_EQ(::stat(dir.File("sub/file").c_str(), &file), 0);
+  const std::string sub = dir.File("sub");
+  struct Case {
+    std::string path;
+    LastPart last;
+    std::string leaf;  // "" : the walk fails with `error`
+    std::string folder;
+    std::string error;
+  } cases[] = {
+      {dir.File("sub/file"), LastPart::kFollow, "file", sub, ""},
+      {dir.path() + "/./sub//file", LastPart::kFollow, "file", sub, ""},
+      {dir.File("sub/../sub/file"), LastPart::kFollow, "file", dir.File("sub/../sub"), ""},
+      {dir.File("chain"), LastPart::kFollow, "file", sub, ""},
+      {dir.File("chain"), LastPart::kAsIs, "chain", dir.path(), ""},
+      {dir.File("absolute/near"), LastPart::kFollow, "file", sub, ""},
+      {dir.File("dangling"), LastPart::kFollow, "nowhere", dir.path(), ""},
+      {dir.File("sub/missing"), LastPart::kFollow, "missing", sub, ""},
+      {dir.File("missing/file"), LastPart::kFollow, "", "", "No such file or directory"},
+      {dir.File("sub/file/more"), LastPart::kFollow, "", "", "Not a directory"},
+      {dir.File("loop"), LastPart::kFollow, "", "", "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.last == LastPart::kAsIs ? " as it is" : ""));
+    ReachedName reached;
+    Status status = ReachName(c.path, c.last, &reached);
+    if (c.leaf.empty()) {
+      EXPECT_EQ(status.error, c.error);
+      continue;
+    }
+    ASSERT_TRUE(status.ok) << status.error;
+    EXPECT_EQ(reached.leaf(), c.leaf);
+    EXPECT_EQ(reached.folder(), c.folder);
+    if (c.leaf == "file") {
+      struct stat st;
+      ASSERT_EQ(::fstatat(reached.dir(), reached.leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW), 0);
+      EXPECT_EQ(st.st_ino, file.st_ino) << "it leads to the file the system reaches";
+    }
+  }
 }
 
 TEST_F(PosixFiles, CreateEmptiesAnExistingFile) {

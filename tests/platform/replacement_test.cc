@@ -24,10 +24,12 @@ TEST(Replacement, KeepsTheOwnerAndGroupOfTheFile) {
   const gid_t group = 8765;
   ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
   ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  FileIdentity read;
+  ASSERT_TRUE(NativePlatform().fs->Identify(path, &read).ok);
   std::unique_ptr<Replacement> replacement;
   ASSERT_TRUE(NativePlatform().fs->BeginReplace(path, &replacement).ok);
   ASSERT_TRUE(WriteLine(replacement->out(), "new").ok);
-  ASSERT_TRUE(replacement->Commit().ok);
+  ASSERT_TRUE(replacement->Commit(read).ok);
   struct stat st;
   ASSERT_EQ(::stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, owner);
@@ -55,10 +57,12 @@ TEST(Replacement, ALargeFileArrivesWhole) {
   ScratchDir dir;
   dir.Write("big.ini", "old\r\n");
   const std::string text = ManyLines();
+  FileIdentity read;
+  ASSERT_TRUE(NativePlatform().fs->Identify(dir.File("big.ini"), &read).ok);
   std::unique_ptr<Replacement> replacement;
   ASSERT_TRUE(NativePlatform().fs->BeginReplace(dir.File("big.ini"), &replacement).ok);
   WriteInPieces(replacement->out(), text);
-  ASSERT_TRUE(replacement->Commit().ok);
+  ASSERT_TRUE(replacement->Commit(read).ok);
   replacement.reset();
   EXPECT_TRUE(dir.Read("big.ini") == text);
   std::vector<std::string> names;

@@ -198,6 +198,67 @@ TEST(LineEndCounter, CountsTheLineEndsTheReaderFinds) {
   }
 }
 
+// A reader with a line limit gives a longer line cut, says so, and goes on
+// after its line end; every other line is read as without a limit.
+TEST(TextLineReader, ALineOverTheLimitIsCutAndItsRestSkipped) {
+  struct Case {
+    const char* name;
+    std::string data;
+    Lines lines;             // with "!" in front: the line was cut
+    size_t block = 1 << 16;  // bytes the source hands out at a time
+  } cases[] = {
+      {"at the limit, not over it", "12345\nab\n", {"12345", "ab"}},
+      {"one over", "123456\nab\n", {"!123456", "ab"}},
+      {"far over, ended by CR LF", "123456789\r\nab", {"!123456", "ab"}},
+      {"CR LF split by the source", "123456789\r\nab", {"!123456", "ab"}, 1},
+      {"ended by a bare CR", "123456789\rab\r\n", {"!123456", "ab"}, 2},
+      {"0x1A in the rest ends the data",
+       "123456789\x1a"
+       "ab\n",
+       {"!123456"}},
+      {"a last line without line end", "ab\n123456789", {"ab", "!123456"}, 3},
+      {"two in a row", "1234567\n7654321\nok\n", {"!123456", "!765432", "ok"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t pos = 0;
+    auto reader = MakeLineReader([&](char* buffer, size_t size, Status*) -> long {
+      const size_t n = std::min({size, c.block, c.data.size() - pos});
+      std::copy_n(c.data.data() + pos, n, buffer);
+      pos += n;
+      return static_cast<long>(n);
+    });
+    reader->LimitLineLength(5);
+    Lines lines;
+    std::string line;
+    while (reader->ReadLine(&line)) lines.push_back((reader->LineTooLong() ? "!" : "") + line);
+    EXPECT_EQ(lines, c.lines);
+  }
+}
+
+TEST(TextLineReader, AnEndlessLineEndsWithTheSource) {
+  // Far more than the reader's block: held whole, it would grow the buffer.
+  const size_t length = size_t{64} << 20;
+  size_t given = 0;
+  const std::string tail = "\nnext\n";
+  auto reader = MakeLineReader([&](char* buffer, size_t size, Status*) -> long {
+    if (given >= length + tail.size()) return 0;
+    const size_t n = std::min(size, length + tail.size() - given);
+    for (size_t i = 0; i < n; ++i) buffer[i] = given + i < length ? 'x' : tail[given + i - length];
+    given += n;
+    return static_cast<long>(n);
+  });
+  reader->LimitLineLength(1022);
+  std::string line;
+  ASSERT_TRUE(reader->ReadLine(&line));
+  EXPECT_TRUE(reader->LineTooLong());
+  EXPECT_EQ(line, std::string(1023, 'x'));
+  ASSERT_TRUE(reader->ReadLine(&line));
+  EXPECT_FALSE(reader->LineTooLong());
+  EXPECT_EQ(line, "next");
+  EXPECT_FALSE(reader->ReadLine(&line));
+}
+
 // A reader that has no view of its own serves ReadLineView from ReadLine.
 TEST(TextLineReader, ReadLineViewFallsBackOnReadLine) {
   class Numbers : public LineReader {

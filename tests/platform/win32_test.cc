@@ -6,6 +6,9 @@
 #include <memory>
 #include <thread>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include "gtest/gtest.h"
 #include "platform/platform.h"
 #include "platform/win32.h"
@@ -30,9 +33,12 @@ std::string Lines(const std::string& path) {
 
 // True when the byte `offset` of the folder's lock file can be locked now;
 // false also when there is no lock file.
+constexpr DWORD kShareAllModes = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 bool LockByteFree(const ScratchDir& dir, DWORD offset) {
-  HANDLE h = ::CreateFileW(WideOf(dir.File(".prask.lock")).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  // Opened as prask opens it: for writing, shared with writers only.
+  HANDLE h = ::CreateFileW(WideOf(dir.File(".prask.lock")).c_str(), GENERIC_WRITE | DELETE,
+                           FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   OVERLAPPED where = {};
   where.Offset = offset;
@@ -58,7 +64,7 @@ TEST(Win32Names, ANonAsciiNameIsTheSameFileForEveryCall) {
   std::unique_ptr<Replacement> replacement;
   ASSERT_TRUE(Fs().BeginReplace(dir.File(name), &replacement).ok);
   ASSERT_TRUE(WriteLine(replacement->out(), "[a]").ok);
-  ASSERT_TRUE(replacement->Commit().ok);
+  ASSERT_TRUE(replacement->Commit(FileIdentity()).ok);
   // The system spells it with the characters meant, not their bytes.
   WIN32_FIND_DATAW found;
   HANDLE search = ::FindFirstFileW((WideOf(dir.path()) + L"\\B*.ini").c_str(), &found);
@@ -90,12 +96,15 @@ TEST(Win32Replace, CommitReplacesAndAnUncommittedOneLeavesNothing) {
   // While an edit holds the locks (and another reader has the file open,
   // sharing its deletion), the replacement goes through.
   std::unique_ptr<FileLock> edit, rewrite;
-  ASSERT_TRUE(Fs().LockForEdit(dir.File("WIN.INI"), &edit).ok);
-  ASSERT_TRUE(Fs().LockForRewrite(dir.File("WIN.INI"), &rewrite).ok);
+  ASSERT_TRUE(Fs().LockForEdit(dir.File("WIN.INI"), nullptr, &edit).ok);
+  ASSERT_TRUE(Fs().LockForRewrite(dir.File("WIN.INI"), nullptr, &rewrite).ok);
+  FileIdentity read;
+  ASSERT_TRUE(Fs().Identify(dir.File("WIN.INI"), &read).ok);
+  ASSERT_TRUE(read.exists && read.regular);
   std::unique_ptr<Replacement> replacement;
   ASSERT_TRUE(Fs().BeginReplace(dir.File("WIN.INI"), &replacement).ok);
   ASSERT_TRUE(WriteLine(replacement->out(), std::string(200000, 'x')).ok);
-  ASSERT_TRUE(replacement->Commit().ok);
+  ASSERT_TRUE(replacement->Commit(read).ok);
   EXPECT_EQ(dir.Read("WIN.INI"), std::string(200000, 'x') + "\r\n");
 }
 
@@ -139,10 +148,12 @@ TEST(Win32Replace, KeepsHiddenAndRefusesAReadOnlyFile) {
   ASSERT_TRUE(::SetFileAttributesW(hidden.c_str(), FILE_ATTRIBUTE_HIDDEN));
   ASSERT_TRUE(::SetFileAttributesW(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
   for (const char* name : {"H.INI", "R.INI"}) {
+    FileIdentity read;
+    ASSERT_TRUE(Fs().Identify(dir.File(name), &read).ok);
     std::unique_ptr<Replacement> replacement;
     ASSERT_TRUE(Fs().BeginReplace(dir.File(name), &replacement).ok);
     ASSERT_TRUE(WriteLine(replacement->out(), "new").ok);
-    Status committed = replacement->Commit();
+    Status committed = replacement->Commit(read);
     EXPECT_EQ(committed.ok, std::string(name) == "H.INI") << name << ": " << committed.error;
   }
   EXPECT_EQ(dir.Read("H.INI"), "new\r\n");
@@ -183,21 +194,75 @@ TEST(Win32Files, BackupLinkCopyAndTemporaryFiles) {
   EXPECT_EQ(read.error, Win32Error(ERROR_FILE_NOT_FOUND).error);  // the system's own words
 }
 
+// The access list of the file at `path` in SDDL (e.g. "D:P(A;;FR;;;WD)").
+std::wstring AccessListOf(const std::string& path) {
+  PACL list = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (::GetNamedSecurityInfoW(WideOf(path).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list,
+                              nullptr, &sd) != ERROR_SUCCESS) {
+    return L"?";
+  }
+  wchar_t* text = nullptr;
+  std::wstring sddl = L"?";
+  if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text,
+                                                             nullptr)) {
+    sddl = text;
+    ::LocalFree(text);
+  }
+  ::LocalFree(sd);
+  return sddl;
+}
+
+TEST(Win32Replace, TheNewFileKeepsTheAccessListOfItsOwn) {
+  ScratchDir dir;
+  dir.Write("ACL.INI", "old\r\n");
+  // Shielded from the folder's entries: the administrators may do all,
+  // everybody else only read.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;BA)(A;;FR;;;WD)", SDDL_REVISION_1,
+                                                                     &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL list = nullptr;
+  ASSERT_TRUE(::GetSecurityDescriptorDacl(wanted, &present, &list, &defaulted));
+  const DWORD set = ::SetNamedSecurityInfoW(const_cast<wchar_t*>(WideOf(dir.File("ACL.INI")).c_str()), SE_FILE_OBJECT,
+                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                            nullptr, list, nullptr);
+  ::LocalFree(wanted);
+  if (set != ERROR_SUCCESS) GTEST_SKIP() << "access lists cannot be set here";
+  const std::wstring before = AccessListOf(dir.File("ACL.INI"));
+  ASSERT_NE(before, L"?");
+  FileIdentity read;
+  ASSERT_TRUE(Fs().Identify(dir.File("ACL.INI"), &read).ok);
+  std::unique_ptr<Replacement> replacement;
+  ASSERT_TRUE(Fs().BeginReplace(dir.File("ACL.INI"), &replacement).ok);
+  ASSERT_TRUE(WriteLine(replacement->out(), "new").ok);
+  ASSERT_TRUE(replacement->Commit(read).ok);
+  EXPECT_FALSE(replacement->not_kept().attributes);
+  replacement.reset();
+  EXPECT_EQ(dir.Read("ACL.INI"), "new\r\n");
+  EXPECT_EQ(AccessListOf(dir.File("ACL.INI")), before);
+}
+
 TEST(Win32Locks, TheFolderLockFileHoldsTheLocksAndGoesWithThem) {
   ScratchDir dir;
   dir.Write("A.INI", "");
   dir.Write("B.INI", "");
   {
     std::unique_ptr<FileLock> rewrite;
-    ASSERT_TRUE(Fs().LockForRewrite(dir.File("A.INI"), &rewrite).ok);
+    ASSERT_TRUE(Fs().LockForRewrite(dir.File("A.INI"), nullptr, &rewrite).ok);
     ASSERT_NE(rewrite, nullptr);
     EXPECT_FALSE(LockByteFree(dir, 0));  // every rewrite in the folder waits
+    // Nobody can open the lock file to read it, so nobody can lock it so.
+    HANDLE reader = ::CreateFileW(WideOf(dir.File(".prask.lock")).c_str(), GENERIC_READ, kShareAllModes, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    EXPECT_EQ(reader, INVALID_HANDLE_VALUE);
+    if (reader != INVALID_HANDLE_VALUE) ::CloseHandle(reader);
 
     // A second rewrite in the folder waits until the first lock goes.
     bool second_granted = false;
     std::thread second([&] {
       std::unique_ptr<FileLock> lock;
-      Fs().LockForRewrite(dir.File("B.INI"), &lock);
+      Fs().LockForRewrite(dir.File("B.INI"), nullptr, &lock);
       second_granted = lock != nullptr;
     });
     ::Sleep(100);
@@ -209,10 +274,10 @@ TEST(Win32Locks, TheFolderLockFileHoldsTheLocksAndGoesWithThem) {
   EXPECT_FALSE(dir.Exists(".prask.lock"));  // the last lock took its file along
 
   std::unique_ptr<FileLock> edit;
-  Status missing = Fs().LockForEdit(dir.File("NONE.GRP"), &edit);
+  Status missing = Fs().LockForEdit(dir.File("NONE.GRP"), nullptr, &edit);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(edit, nullptr);
-  ASSERT_TRUE(Fs().LockForEdit(dir.File("A.INI"), &edit).ok);
+  ASSERT_TRUE(Fs().LockForEdit(dir.File("A.INI"), nullptr, &edit).ok);
   EXPECT_TRUE(LockByteFree(dir, 0));  // an edit lock is not the rewrite lock
 }
 

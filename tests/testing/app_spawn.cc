@@ -1,6 +1,7 @@
 #include "tests/testing/app_spawn.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -145,6 +146,15 @@ PraskChild::PraskChild(const std::vector<std::string>& args, const ChildSetup& s
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(setup.file_size_limit);
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+    if (setup.address_space_limit >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(setup.address_space_limit);
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
+    if (setup.run_as >= 0) {
+      const auto id = static_cast<uid_t>(setup.run_as);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
     }
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);

@@ -35,12 +35,15 @@ class StartGate {
 };
 
 struct ChildSetup {
-  std::string cwd;                  // the child's working directory; empty: the test's own
-  std::vector<std::string> env;     // NAME=value entries added to the environment
-  long long file_size_limit = -1;   // >= 0: no file prask writes may grow beyond this many
-                                    // bytes, and SIGXFSZ is ignored, so such a write fails with
-                                    // EFBIG (standard output and error are not limited)
-  const StartGate* gate = nullptr;  // the child waits there before it starts prask
+  std::string cwd;                     // the child's working directory; empty: the test's own
+  std::vector<std::string> env;        // NAME=value entries added to the environment
+  long long file_size_limit = -1;      // >= 0: no file prask writes may grow beyond this many
+                                       // bytes, and SIGXFSZ is ignored, so such a write fails with
+                                       // EFBIG (standard output and error are not limited)
+  const StartGate* gate = nullptr;     // the child waits there before it starts prask
+  long long run_as = -1;               // >= 0: the child (forked by root) runs prask as this user and
+                                       // group ID, with no other groups
+  long long address_space_limit = -1;  // >= 0: prask may map no more than this many bytes (RLIMIT_AS)
 };
 
 class PraskChild {
@@ -57,6 +60,8 @@ class PraskChild {
   bool WaitForErr(const std::string& text, std::chrono::milliseconds timeout);
   // True while the child has not ended.
   bool Running();
+  // The child's process ID, to send it a signal.
+  pid_t pid() const { return pid_; }
   void Kill();
   // Waits for the end: the exit status, or 128 + the number of the signal
   // that ended the child.

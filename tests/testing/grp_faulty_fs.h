@@ -75,12 +75,12 @@ class FaultyFileSystem : public ForwardingFileSystem {
    public:
     Replacing(FaultyFileSystem* fs, std::unique_ptr<Replacement> real) : fs_(fs), real_(std::move(real)) {}
     OutputFile& out() override { return *wrapped(); }
-    Status Commit() override {
+    Status Commit(const FileIdentity& expected) override {
       // A replacement whose writes failed must not be committed: the real
       // one never saw the data.
       if (!wrapped()->failed().ok) return wrapped()->failed();
       if (fs_->fail_commit) return Status::Error(fs_->error);
-      return real_->Commit();
+      return real_->Commit(expected);
     }
 
    private:

@@ -13,6 +13,8 @@
 //                             PATH, one "CALL COUNT" line per call
 // PRASK_STOP_AT=...           as PRASK_KILL_AT, but the run stops (SIGSTOP)
 //                             there instead, and goes on when continued
+// PRASK_FAIL_AT=CALL:N        the N-th call of CALL is not made: it fails
+//                             with EIO (an input/output error of the disk)
 //
 // Built without the sanitizers: it only counts and forwards, and a sanitizer
 // runtime of its own would have to come first in the process.
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -36,6 +39,7 @@ int kill_call = -1;
 long kill_nth = 0;
 bool kill_after = false;
 bool stop_instead = false;
+bool fail_instead = false;
 const char* tally_path = nullptr;
 
 void KillNow() {
@@ -47,17 +51,30 @@ void KillNow() {
   for (;;) ::pause();
 }
 
-// Counts one call of `call`; kills the run when it is the chosen one and
-// the kill comes before the call.
-bool Count(Call call) {
+// Counts one call of `call`; kills (or stops) the run when it is the
+// chosen one and that comes before the call. Returns what is to happen
+// once the call has returned.
+enum class After { kNothing, kKill, kFail };
+After Count(Call call) {
   const long nth = counts[call].fetch_add(1) + 1;
-  const bool chosen = call == kill_call && nth == kill_nth;
-  if (chosen && !kill_after) KillNow();
-  return chosen;
+  if (call != kill_call || nth != kill_nth) return After::kNothing;
+  if (fail_instead) return After::kFail;
+  if (!kill_after) {
+    KillNow();
+    return After::kNothing;
+  }
+  return After::kKill;
 }
 
-void Done(bool chosen) {
-  if (chosen) KillNow();
+// True when the call just counted is to fail instead of being made.
+bool FailsNow(After after) {
+  if (after != After::kFail) return false;
+  errno = EIO;
+  return true;
+}
+
+void Done(After after) {
+  if (after == After::kKill) KillNow();
 }
 
 template <typename F>
@@ -71,6 +88,11 @@ __attribute__((constructor)) void ReadSettings() {
   if (at == nullptr) {
     at = ::getenv("PRASK_STOP_AT");
     stop_instead = true;
+  }
+  if (at == nullptr) {
+    at = ::getenv("PRASK_FAIL_AT");
+    stop_instead = false;
+    fail_instead = true;
   }
   if (at == nullptr) return;
   for (int call = 0; call < kCallCount; ++call) {
@@ -102,7 +124,8 @@ extern "C" {
 
 ssize_t write(int fd, const void* data, size_t size) {
   static auto next = Next<ssize_t (*)(int, const void*, size_t)>("write");
-  const bool chosen = Count(kWrite);
+  const After chosen = Count(kWrite);
+  if (FailsNow(chosen)) return -1;
   const ssize_t result = next(fd, data, size);
   Done(chosen);
   return result;
@@ -110,7 +133,8 @@ ssize_t write(int fd, const void* data, size_t size) {
 
 int fsync(int fd) {
   static auto next = Next<int (*)(int)>("fsync");
-  const bool chosen = Count(kFsync);
+  const After chosen = Count(kFsync);
+  if (FailsNow(chosen)) return -1;
   const int result = next(fd);
   Done(chosen);
   return result;
@@ -118,7 +142,8 @@ int fsync(int fd) {
 
 int fdatasync(int fd) {
   static auto next = Next<int (*)(int)>("fdatasync");
-  const bool chosen = Count(kFdatasync);
+  const After chosen = Count(kFdatasync);
+  if (FailsNow(chosen)) return -1;
   const int result = next(fd);
   Done(chosen);
   return result;
@@ -126,7 +151,8 @@ int fdatasync(int fd) {
 
 int link(const char* from, const char* to) {
   static auto next = Next<int (*)(const char*, const char*)>("link");
-  const bool chosen = Count(kLink);
+  const After chosen = Count(kLink);
+  if (FailsNow(chosen)) return -1;
   const int result = next(from, to);
   Done(chosen);
   return result;
@@ -134,7 +160,8 @@ int link(const char* from, const char* to) {
 
 int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags) {
   static auto next = Next<int (*)(int, const char*, int, const char*, int)>("linkat");
-  const bool chosen = Count(kLink);
+  const After chosen = Count(kLink);
+  if (FailsNow(chosen)) return -1;
   const int result = next(from_dir, from, to_dir, to, flags);
   Done(chosen);
   return result;
@@ -142,7 +169,8 @@ int linkat(int from_dir, const char* from, int to_dir, const char* to, int flags
 
 int rename(const char* from, const char* to) {
   static auto next = Next<int (*)(const char*, const char*)>("rename");
-  const bool chosen = Count(kRename);
+  const After chosen = Count(kRename);
+  if (FailsNow(chosen)) return -1;
   const int result = next(from, to);
   Done(chosen);
   return result;
@@ -150,7 +178,8 @@ int rename(const char* from, const char* to) {
 
 int renameat(int from_dir, const char* from, int to_dir, const char* to) {
   static auto next = Next<int (*)(int, const char*, int, const char*)>("renameat");
-  const bool chosen = Count(kRename);
+  const After chosen = Count(kRename);
+  if (FailsNow(chosen)) return -1;
   const int result = next(from_dir, from, to_dir, to);
   Done(chosen);
   return result;
@@ -158,7 +187,8 @@ int renameat(int from_dir, const char* from, int to_dir, const char* to) {
 
 int unlink(const char* path) {
   static auto next = Next<int (*)(const char*)>("unlink");
-  const bool chosen = Count(kUnlink);
+  const After chosen = Count(kUnlink);
+  if (FailsNow(chosen)) return -1;
   const int result = next(path);
   Done(chosen);
   return result;
@@ -166,7 +196,8 @@ int unlink(const char* path) {
 
 int unlinkat(int dir, const char* path, int flags) {
   static auto next = Next<int (*)(int, const char*, int)>("unlinkat");
-  const bool chosen = Count(kUnlink);
+  const After chosen = Count(kUnlink);
+  if (FailsNow(chosen)) return -1;
   const int result = next(dir, path, flags);
   Done(chosen);
   return result;

@@ -1,5 +1,7 @@
 #include "tests/testing/memory_fs.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -96,10 +98,11 @@ class MemoryFileSystem::MemoryReplacement : public Replacement {
     if (!committed_) fs_->files_.erase(temp_);
   }
   OutputFile& out() override { return out_; }
-  Status Commit() override {
+  Status Commit(const FileIdentity& expected) override {
     Status status = out_.Close();
     if (status.ok && fs_->Fails(&status)) return status;
     if (!status.ok) return status;
+    if (!fs_->IdentityOf(target_).SameAs(expected)) return Status::Failed(Failure::kChanged, "changed");
     const File* written = fs_->Find(temp_);
     if (written == nullptr) return Status::FromErrno(ENOENT);  // removed while it was written
     File file = *written;
@@ -368,7 +371,28 @@ Status MemoryFileSystem::CreateTempFile(const std::string& dir, std::string* nam
   });
 }
 
-Status MemoryFileSystem::LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) {
+FileIdentity MemoryFileSystem::IdentityOf(const std::string& name) const {
+  FileIdentity identity;
+  const File* file = Find(name);
+  if (file == nullptr) return identity;
+  identity.exists = identity.regular = true;
+  identity.inode = static_cast<uint64_t>(file->inode);
+  identity.size = file->bytes->size();
+  // The content stands for the time it was last written.
+  identity.modified = static_cast<int64_t>(std::hash<std::string>()(*file->bytes));
+  return identity;
+}
+
+Status MemoryFileSystem::Identify(const std::string& path, FileIdentity* identity) {
+  Status status;
+  if (Fails(&status)) return status;
+  *identity = IdentityOf(path);
+  if (!identity->exists && IsDirectory(path)) identity->exists = identity->directory = true;
+  return Status::Ok();
+}
+
+Status MemoryFileSystem::LockForRewrite(const std::string& path, const LockWaitNotice&,
+                                        std::unique_ptr<FileLock>* lock) {
   Status status;
   if (Fails(&status)) return status;
   const std::string folder = FolderOf(path);

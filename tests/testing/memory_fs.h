@@ -56,6 +56,7 @@ class MemoryFileSystem : public FileSystem {
   Status OpenBytes(const std::string& path, std::unique_ptr<ByteReader>* reader) override;
   Status Create(const std::string& path, unsigned mode, std::unique_ptr<OutputFile>* out) override;
   Status BeginReplace(const std::string& path, std::unique_ptr<Replacement>* out) override;
+  Status Identify(const std::string& path, FileIdentity* identity) override;
   bool Exists(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   bool IsOnlyNameOf(const std::string& name, const std::string& path) override;
@@ -66,7 +67,8 @@ class MemoryFileSystem : public FileSystem {
   Status Link(const std::string& from, const std::string& to) override;
   Status Copy(const std::string& from, const std::string& to) override;
   Status CreateTempFile(const std::string& dir, std::string* name) override;
-  Status LockForRewrite(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  Status LockForRewrite(const std::string& path, const LockWaitNotice& notice,
+                        std::unique_ptr<FileLock>* lock) override;
   void RemoveLeftovers(const std::string& path) override;
 
  private:
@@ -86,6 +88,7 @@ class MemoryFileSystem : public FileSystem {
   // one to fail.
   bool Fails(Status* status);
   File* Find(const std::string& name);
+  FileIdentity IdentityOf(const std::string& name) const;
   const File* Find(const std::string& name) const;
   bool FolderExists(const std::string& name) const;
   size_t LinksOf(long inode) const;

@@ -18,7 +18,10 @@ void Nap() {
 bool SleepsInLockWait(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/wchan");
   std::string where;
-  return in >> where && where.find("lock") != std::string::npos && where.find("wait") != std::string::npos;
+  if (!(in >> where)) return false;
+  // flock waits in locks_lock_inode_wait, a lock of a byte range in fcntl_setlk.
+  return (where.find("lock") != std::string::npos && where.find("wait") != std::string::npos) ||
+         where.find("setlk") != std::string::npos;
 }
 
 }  // namespace

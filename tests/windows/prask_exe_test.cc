@@ -428,9 +428,16 @@ TEST_F(PraskExe, BadInputGetsItsMessageAndStatusInEveryMode) {
            Win32Error(ERROR_FILE_NOT_FOUND).error + "\r\n",
        "",
        {}},
-      {"INI internal error",
+      {"INI internal error: the backup made for the time of the edit goes",
        {{"WIN.INI", "[a]\r\n=x\r\n"}, {"T.CMD", "@[a]\n"}},
        {"/!", "WIN.INI", "T.CMD"},
+       4,
+       "Internal error:4\r\n",
+       "",
+       {}},
+      {"INI internal error, with /b: the backup stays",
+       {{"WIN.INI", "[a]\r\n=x\r\n"}, {"T.CMD", "@[a]\n"}},
+       {"/!", "/b", "WIN.INI", "T.CMD"},
        4,
        "Internal error:4\r\n",
        "",
@@ -520,9 +527,10 @@ TEST_F(PraskExe, AFileHeldByAnotherProgramIsLeftAsItWas) {
 TEST_F(PraskExe, ARewriteWaitsForTheLockOfAnotherRun) {
   dir_.Write("WIN.INI", "[a]\r\nk=0\r\n");
   dir_.Write("T.CMD", "+[a]k=1\n");
-  // The lock another prask run would hold while it rewrites a file here.
-  HANDLE lock = ::CreateFileW(WindowsName(dir_.File(".prask.lock")).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+  // The lock another prask run would hold while it rewrites a file here,
+  // opened as prask opens it: for writing, shared with no reader.
+  HANDLE lock = ::CreateFileW(WindowsName(dir_.File(".prask.lock")).c_str(), GENERIC_WRITE | DELETE,
+                              FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   OVERLAPPED first = {};
