@@ -21,6 +21,10 @@ namespace {
 // A GRI text is read in pieces of at most this many bytes.
 constexpr size_t kGriPieceSize = 254;
 
+// A line longer than this could never fit a group file (below 32 KB): the
+// reading stops there rather than hold an endless line.
+constexpr size_t kMaxGriLine = size_t{1} << 20;
+
 constexpr char kGriHeaderSection[] = "[Group Info]";
 
 // Messages about the GRI text (standard output).
@@ -214,11 +218,12 @@ void AppendString(std::string* image, std::string_view text) {
 
 bool HasTags(const GriItem& item) { return item.HotKey != 0 || item.Minimized || !item.WorkDir.empty(); }
 
-// Reads the GRI text `gri` into *group and prints the converter's texts
-// about it. Returns false, printed, when the text cannot be read whole or
-// is no text; ends the program when memory runs out.
+// Reads the GRI text `gri` for the group file `grp` into *group and prints
+// the converter's texts about it. Returns false, printed, when the text
+// cannot be read whole, is no text, or holds a line longer than any group
+// can hold (an endless one, say); ends the program when memory runs out.
 bool ReadGriFile(const RunOptions& options, const Logger& log, Console& console, const std::string& gri,
-                 GriGroup* group) {
+                 const std::string& grp, GriGroup* group) {
   std::unique_ptr<LineReader> reader;
   Status opened = Sys().fs->OpenLines(gri, &reader);
   if (!opened.ok) {
@@ -226,6 +231,7 @@ bool ReadGriFile(const RunOptions& options, const Logger& log, Console& console,
     console.Out(kCantOpenGri);
     return false;
   }
+  reader->LimitLineLength(kMaxGriLine);
   std::string messages;
   GriReadStatus read_status = GriReadStatus::kOk;
   bool read_ok = true;
@@ -237,6 +243,10 @@ bool ReadGriFile(const RunOptions& options, const Logger& log, Console& console,
       // named in the wrong place, say) and makes no group.
       if (line.find('\0') != std::string::npos) {
         console.Out(kNotTextHead + gri + kNameTail);
+        return false;
+      }
+      if (reader->LineTooLong()) {
+        console.Out(kTooLargeHead + grp + kNameTail);
         return false;
       }
       lines.push_back(line);
@@ -458,7 +468,7 @@ bool CompileGri(const RunOptions& options, const Logger& log, const std::string&
     return false;
   }
   GriGroup group;
-  if (!ReadGriFile(options, log, console, gri, &group)) return false;
+  if (!ReadGriFile(options, log, console, gri, grp, &group)) return false;
 
   GrpRewriteMessages messages(log, console);
   FileRewrite rewrite(*Sys().fs, grp, &messages);

@@ -14,6 +14,10 @@
 namespace prask {
 namespace {
 
+// The most bytes of a group file read, and of a line of a GRI file looked
+// at: far beyond any group, whose offsets are 16-bit words.
+constexpr size_t kMaxGrpRead = size_t{1} << 20;
+
 // The comment block that opens every GRI text.
 constexpr char kGriCommentLine[] = ";";
 constexpr char kGriCreatedBy[] = "; Created by Tollamer V";
@@ -127,6 +131,25 @@ class GriRewriteMessages : public RewriteMessages {
 // that are no GRI text, as the compiler reads one (a NUL byte, the start of
 // a group file, no [Group Info] header line). An empty file, and one that
 // cannot be read, may be replaced.
+// The bytes of the group file `grp`, up to kMaxGrpRead of them: every
+// offset of a group file is a 16-bit word, so no group lies beyond, and an
+// endless input (a device) ends there.
+Status ReadGroupBytes(FileSystem& fs, const std::string& grp, std::string* data) {
+  data->clear();
+  std::unique_ptr<ByteReader> reader;
+  Status status = fs.OpenBytes(grp, &reader);
+  if (!status.ok) return status;
+  char block[1 << 16];
+  while (data->size() < kMaxGrpRead) {
+    size_t count = 0;
+    status = reader->Read(block, std::min(sizeof block, kMaxGrpRead - data->size()), &count);
+    if (!status.ok) return status;
+    if (count == 0) break;
+    data->append(block, count);
+  }
+  return Status::Ok();
+}
+
 bool MayReplaceWithGri(ByteReader& file) {
   std::string start;  // the first bytes, for the group file's identifier
   size_t total = 0;
@@ -141,6 +164,9 @@ bool MayReplaceWithGri(ByteReader& file) {
     total += count;
     return static_cast<long>(count);
   });
+  // Whether it is a GRI text shows in the first bytes of its lines; an
+  // endless line is not held.
+  lines->LimitLineLength(kMaxGrpRead);
   bool header = false;
   bool text = true;
   std::string_view line;
@@ -265,7 +291,7 @@ bool DecompileGrp(const RunOptions& options, const Logger& log, const std::strin
   // the same file twice cannot empty the group file before it is read; the
   // failures are still reported in the order output first, input second.
   std::string data;
-  Status read = fs.ReadAll(grp, &data);
+  Status read = ReadGroupBytes(fs, grp, &data);
 
   // The text is written beside the GRI file and put in its place in one
   // step, so a run stopped at any moment leaves the old or the whole new

@@ -138,6 +138,27 @@ TEST(EndlessInput, ACmdFileWithoutEndIsReadOnlyToTheEndOfItsFirstLine) {
   EXPECT_EQ(dir.Read("W.INI"), kIni);
 }
 
+// The inputs of the group converters are read only as far as a group can
+// reach: an endless one is refused without holding it.
+TEST(EndlessInput, TheConvertersReadAnEndlessInputOnlyAsFarAsAGroupReaches) {
+  if (!kMemoryCanBeLimited) GTEST_SKIP() << "memory cannot be limited under the sanitizers";
+  ScratchDir dir;
+  ChildSetup setup;
+  setup.cwd = dir.path();
+  setup.address_space_limit = kAddressSpace;
+  std::string out;
+  EXPECT_EQ(RunToEnd({"/!", "/d", "/dev/zero", "Z.GRI"}, setup, &out, nullptr), kExitNotDone);
+  EXPECT_EQ(out, "Invalid GRP file\n");
+  EXPECT_EQ(RunToEnd({"/!", "/c", "Z.GRP", "/dev/zero"}, setup, &out, nullptr), kExitNotDone);
+  EXPECT_EQ(out, "GRI file is not a text file </dev/zero>\n");
+  // A text line longer than any group can hold makes no group either.
+  dir.Write("LONG.GRI", "[Group Info]\r\nPRGName=" + std::string(3 << 20, 'a') + "\r\n");
+  EXPECT_EQ(RunToEnd({"/!", "/c", "Z.GRP", "LONG.GRI"}, setup, &out, nullptr), kExitNotDone);
+  EXPECT_EQ(out, "GRP file too large, not written <Z.GRP>\n");
+  EXPECT_FALSE(dir.Exists("Z.GRI"));
+  EXPECT_FALSE(dir.Exists("Z.GRP"));
+}
+
 // Writes `line_bytes` bytes of one line to the FIFO `path`, then `rest`,
 // from a process of its own; the reader may stop reading any time.
 pid_t Feed(const std::string& path, long long line_bytes, const std::string& rest) {
