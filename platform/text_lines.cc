@@ -396,12 +396,4 @@ void LineEndCounter::Add(std::string_view bytes) {
   for (; i < size; ++i) one(data[i]);
 }
 
-std::vector<std::string> SplitTextLines(std::string_view data) {
-  std::vector<std::string> lines;
-  auto reader = MakeStringLineReader(std::string(data));
-  std::string line;
-  while (reader->ReadLine(&line)) lines.push_back(line);
-  return lines;
-}
-
 }  // namespace prask

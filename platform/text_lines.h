@@ -21,9 +21,6 @@ std::unique_ptr<LineReader> MakeLineReader(ByteSource source);
 // A LineReader over bytes held in memory.
 std::unique_ptr<LineReader> MakeStringLineReader(std::string data);
 
-// All lines of `data`, split as LineReader does.
-std::vector<std::string> SplitTextLines(std::string_view data);
-
 // Counts the line ends of a text as LineReader tells them apart (CR LF, LF
 // alone, CR alone), its bytes given in pieces, in order. The bytes are the
 // text's data: those before a 0x1A that ends it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/text_lines.h"
+#include "tests/testing/text_lines.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define PRASK_OWN_ALLOCATOR 1

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "platform/text_lines.h"
+#include "tests/testing/text_lines.h"
 #include "src/ini/edit.h"
 #include "tests/testing/corpus.h"
 #include "tests/testing/fakes.h"

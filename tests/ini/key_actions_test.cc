@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text_lines.h"
+#include "tests/testing/text_lines.h"
 #include "src/base/exit.h"
 #include "tests/testing/fakes.h"
 #include "tests/testing/ini_edit.h"

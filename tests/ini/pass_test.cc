@@ -19,6 +19,7 @@
 
 #include "platform/forwarding_fs.h"
 #include "platform/text_lines.h"
+#include "tests/testing/text_lines.h"
 #include "src/ini/cmd_parser.h"
 #include "src/ini/command_store.h"
 #include "src/base/exit.h"

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/posix_paths.h"
 #include "platform/text_lines.h"
+#include "tests/testing/text_lines.h"
 #include "tests/testing/fakes.h"
 
 namespace prask {

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/text_lines.h"
+#include "tests/testing/text_lines.h"
 #include "src/progman/gri_to_grp.h"
 #include "src/progman/grp_to_gri.h"
 #include "src/progman/grp_format.h"

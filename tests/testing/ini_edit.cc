@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/text_lines.h"
+#include "tests/testing/text_lines.h"
 #include "src/ini/cmd_parser.h"
 #include "src/ini/edit.h"
 #include "src/ini/pass.h"
