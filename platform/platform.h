@@ -33,6 +33,11 @@ struct Status {
 struct RawLine {
   std::string_view text;
   std::string_view end;
+  // Of a line of ReadRawLine: the bytes from text.data() up to here (the
+  // line, its line end and the lines after it that the reader holds) stay
+  // where they are until a call returns kMoving, so that the caller may
+  // look ahead into them. Null for a line of any other kind.
+  const char* held_end = nullptr;
 };
 
 // What a ReadRawLine call gave.

@@ -159,6 +159,7 @@ class BlockLineReader : public LineReader {
   RawRead Hand(RawLine* line, size_t stop, size_t after, bool hold) {
     line->text = std::string_view(buffer_.data() + pos_, stop - pos_);
     line->end = std::string_view(buffer_.data() + stop, after - stop);
+    line->held_end = buffer_.data() + end_;
     pos_ = after;
     handed_ = hold;
     return RawRead::kLine;

@@ -65,8 +65,9 @@ class Pass {
     // A header is the scope of its own replacements; any other line gets
     // those of its section, often none, and no call then.
     const bool own_scope = size > 0 && (data[0] == '[' || (data[0] == ';' && size > 1 && data[1] == '['));
-    const std::string_view text = own_scope || reach_.replaces ? search_.ReplaceLine(log_, std::string_view(data, size))
-                                                               : RightTrimmed(std::string_view(data, size));
+    const std::string_view text = own_scope || reach_.replaces
+                                      ? search_.ReplaceLine(log_, std::string_view(data, size), line.raw.held_end)
+                                      : RightTrimmed(std::string_view(data, size));
     // A line the search views where the reader holds it is the line as
     // read, right-trimmed.
     line.as_read = text.data() == data;
@@ -102,6 +103,7 @@ class Pass {
   // The reader moves its buffer: the views of the lines read end.
   void ViewsEnd() {
     out_.EndStretch();
+    search_.ViewsEnd();
     separator_ = false;
   }
 

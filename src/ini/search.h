@@ -46,8 +46,13 @@ class CommandSearch {
   // `line` right-trimmed and with the replacements of its scope applied, as
   // ReplaceLine does it (with its level-9 trace). A line no replacement
   // changed is viewed where it stands; a changed one is kept by the search
-  // until the next call.
-  virtual std::string_view ReplaceLine(const Logger& log, std::string_view line) = 0;
+  // until the next call. `held_end`, when not null, is where the bytes end
+  // that stand unchanged after the line until ViewsEnd (RawLine::held_end):
+  // the search may look ahead into them for the lines that follow.
+  virtual std::string_view ReplaceLine(const Logger& log, std::string_view line, const char* held_end = nullptr) = 0;
+
+  // The bytes after the lines given to ReplaceLine may change from now on.
+  virtual void ViewsEnd() {}
 
   // What commands may do to the lines of the current section that are no
   // header, live or commented: whether a replacement may change them

@@ -21,7 +21,7 @@ class PlainWalk : public CommandSearch {
 
   void EnterSection(const std::string& section) override { section_ = section; }
 
-  std::string_view ReplaceLine(const Logger& log, std::string_view line) override {
+  std::string_view ReplaceLine(const Logger& log, std::string_view line, const char*) override {
     line_ = prask::ReplaceLine(log, commands_.ReplaceList, line, section_);
     const std::string_view trimmed = line.substr(0, line_.size());
     return trimmed == line_ ? trimmed : std::string_view(line_);
