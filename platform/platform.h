@@ -71,6 +71,12 @@ class LineReader {
   // returns kMoving; the call after that moves the buffer on. Not to be
   // mixed with ReadLine or ReadLineView on one reader.
   virtual RawRead ReadRawLine(RawLine* line) = 0;
+  // Right after ReadRawLine gave a line: the next call is to give the line
+  // that starts at `line_start`, a place after the line given, up to its
+  // RawLine::held_end and right after a line end; the lines before it are
+  // passed over, their views valid as those of the lines read. False, and
+  // nothing passed over, when the reader cannot.
+  virtual bool SkipTo(const char* /*line_start*/) { return false; }
   // Once ReadRawLine has met the end of the data at a 0x1A byte: that byte
   // and every byte after it to the end of the file, a block at a time in
   // *block (valid until the next call, which also ends the views of the

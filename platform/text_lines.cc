@@ -80,6 +80,12 @@ class BlockLineReader : public LineReader {
     return Read(line, /*hold=*/true);
   }
 
+  bool SkipTo(const char* line_start) override {
+    if (!handed_ || line_start < buffer_.data() + pos_ || line_start > buffer_.data() + end_) return false;
+    pos_ = static_cast<size_t>(line_start - buffer_.data());
+    return true;
+  }
+
   bool ReadAfterData(std::string_view* block) override {
     if (!ended_at_mark_) return false;
     if (!after_data_begun_) {

@@ -34,13 +34,18 @@ class PairScan {
   // readable and unchanged until Forget(); the scan looks ahead into them,
   // so that the lines after it, asked in order, cost a comparison each.
   bool MayHold(std::string_view line, const char* held_end) {
-    const char* const begin = line.data();
-    if (begin < from_ || begin > next_ || held_end != held_end_) {
-      from_ = begin;
+    return NextFrom(line.data(), held_end) < line.data() + line.size();
+  }
+
+  // The first place at or after `from`, and before `held_end`, where a
+  // pair starts, or `held_end`; with the bytes as for MayHold.
+  const char* NextFrom(const char* from, const char* held_end) {
+    if (from < from_ || from > next_ || held_end != held_end_) {
+      from_ = from;
       held_end_ = held_end;
-      next_ = Next(begin, held_end);
+      next_ = Next(from, held_end);
     }
-    return next_ < begin + line.size();
+    return next_;
   }
 
   // The bytes looked ahead into may change from now on.

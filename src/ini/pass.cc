@@ -7,6 +7,7 @@
 #include "src/base/text.h"
 #include "src/ini/command_store.h"
 #include "src/ini/key_actions.h"
+#include "src/ini/kept_run.h"
 #include "src/ini/search.h"
 #include "src/ini/writer.h"
 
@@ -97,6 +98,33 @@ class Pass {
     } else {
       KeyLineOfSection(line);
     }
+    separator_ = false;
+  }
+
+  // Where the run of lines from `from` (the start of the line after the
+  // one read last) ends that the pass would write exactly as they stand,
+  // one after the other, in the bytes held up to `held_end`: lines no
+  // command of the section can touch, and that are neither headers nor
+  // (in the normal form) lines it rewrites or drops. `from` when there is
+  // none.
+  const char* KeptRunEnd(const char* from, const char* held_end) {
+    if (state_.Fate != SectionFate::kKeep || reach_.decides_key_lines || reach_.uncomments || !held_.empty()) {
+      return from;
+    }
+    // Keeping the layout, blank lines stay where they are unless additions
+    // are to follow the section's last non-blank line.
+    if (keep_layout_ && search_.HasPendingAdditions()) return from;
+    const char* const stop = reach_.replaces ? search_.ReplaceFreeUntil(from, held_end) : held_end;
+    if (stop == from) return from;
+    RunRules rules;
+    rules.keep_layout = keep_layout_;
+    rules.lf = line_end_ == kLf;
+    return EndOfKeptRun(from, held_end, stop, rules);
+  }
+
+  // Writes the run of KeptRunEnd, [from, end), as the lines stand.
+  void KeepRun(const char* from, const char* end) {
+    out_.KeepLines(from, static_cast<size_t>(end - from), keep_layout_ && LastLineIsBlank(from, end));
     separator_ = false;
   }
 
@@ -352,6 +380,13 @@ Status IniPass(const Logger& log, CommandSearch& search, LineReader* in, OutputF
       if (first && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
       first = false;
       pass.Read(line);
+      // The lines after it that the pass would write as they stand go out
+      // at once, unread one by one.
+      if (line.raw.held_end != nullptr && !line.raw.end.empty()) {
+        const char* const next = line.raw.end.data() + line.raw.end.size();
+        const char* const run_end = pass.KeptRunEnd(next, line.raw.held_end);
+        if (run_end != next && in->SkipTo(run_end)) pass.KeepRun(next, run_end);
+      }
     }
     if (first && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
     if (!in->status().ok) return in->status();

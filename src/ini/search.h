@@ -62,8 +62,18 @@ class CommandSearch {
   struct SectionReach {
     bool replaces = true;
     bool decides_key_lines = true;
+    // Whether a command may uncomment a commented key line of it
+    // (UncommentsKeyLine then more than false).
+    bool uncomments = true;
   };
   virtual SectionReach Reach() = 0;
+
+  // For the lines of the current section from `from` (a line start) on,
+  // with `held_end` as for ReplaceLine: the first place at or after `from`
+  // where a line may hold a text of a replacement that reaches them, or
+  // `held_end` when none does before it. A search that cannot tell returns
+  // `from`.
+  virtual const char* ReplaceFreeUntil(const char* from, const char* /*held_end*/) { return from; }
 
   // The first section command (DeleteSection or CommentSection), newest
   // first, of the current section, whether done or not; null when none.

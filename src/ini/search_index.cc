@@ -262,7 +262,15 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     SectionReach reach;
     reach.replaces = ScopeOf(current_).entries_begin != ScopeOf(current_).entries_end;
     reach.decides_key_lines = current_ != kNoEntry && sections_[current_].has_keys;
+    reach.uncomments = current_ != kNoEntry && sections_[current_].has_uncomment;
     return reach;
+  }
+
+  const char* ReplaceFreeUntil(const char* from, const char* held_end) override {
+    if (ScopeOf(current_).entries_begin == ScopeOf(current_).entries_end) return held_end;
+    // Only the whole file's texts are looked for ahead.
+    if (scan_ == nullptr || (current_ != kNoEntry && sections_[current_].replaces != kNoEntry)) return from;
+    return scan_->NextFrom(from, held_end);
   }
 
   const CmdNode* SectionCommand() override {

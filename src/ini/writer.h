@@ -55,6 +55,19 @@ class IniWriter final : public OutputFile {
     Count(std::string_view(text, size), {}, end_size == 0);
   }
 
+  // Whole lines as they stand in the reader's buffer, `size` bytes at
+  // `text` ending in a line end, kept as Keep keeps one; `last_blank`: the
+  // last of them holds only blanks and tabs.
+  void KeepLines(const char* text, size_t size, bool last_blank) {
+    if (open_) Interrupt();
+    if (stretch_size_ > 0 && stretch_begin_ + stretch_size_ != text) EndStretch();
+    if (stretch_size_ == 0) stretch_begin_ = text;
+    stretch_size_ += size;
+    wrote_line_ = true;
+    last_blank_ = last_blank;
+    open_ = false;
+  }
+
   // Writes the lines kept so far; their views may end afterwards.
   void EndStretch();
 

@@ -1,0 +1,124 @@
+#include "src/ini/kept_run.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace prask {
+namespace {
+
+constexpr char kEndOfData = 0x1A;
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
+
+// Whether the byte pair (at - 1, at) stops a run: in *back when the line
+// of at - 1 must be looked at, in *front when that of `at` must.
+void Stops(const char* at, RunRules rules, bool* back, bool* front) {
+  const char before = at[-1];
+  const char here = *at;
+  // A commented header.
+  *back = before == ';' && here == '[';
+  *front = (IsLineEnd(before) && here == '[') || here == kEndOfData;
+  if (rules.keep_layout) return;
+  // Blanks before the line end, and a CR alone.
+  *back = *back || (IsBlankOrTab(before) && IsLineEnd(here)) || (!rules.lf && before == '\r' && here != '\n');
+  // An empty line, and a line end other than the pass's.
+  *front = *front || (before == '\n' && IsLineEnd(here)) || (before == '\r' && here == '\r') ||
+           (rules.lf ? here == '\r' : here == '\n' && before != '\r');
+}
+
+// The start of the line that holds `at` (its line end too), which is not
+// before `from`.
+const char* LineStart(const char* from, const char* at) {
+  // The LF of a CR LF belongs to the line of the CR.
+  if (at > from && *at == '\n' && at[-1] == '\r') --at;
+  while (at > from && !IsLineEnd(at[-1])) --at;
+  return at;
+}
+
+// The first byte at or after `from`, and before `limit`, whose line a
+// byte pair of Stop says must be looked at; `limit` when none.
+const char* FirstStop(const char* from, const char* limit, RunRules rules) {
+  const char* at = from;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i open = _mm_set1_epi8('[');
+  const __m128i semicolon = _mm_set1_epi8(';');
+  const __m128i blank = _mm_set1_epi8(' ');
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i mark = _mm_set1_epi8(kEndOfData);
+  const __m128i normal = rules.keep_layout ? _mm_setzero_si128() : _mm_set1_epi8(-1);
+  const __m128i lf_only = rules.keep_layout || !rules.lf ? _mm_setzero_si128() : _mm_set1_epi8(-1);
+  const __m128i cr_lf = rules.keep_layout || rules.lf ? _mm_setzero_si128() : _mm_set1_epi8(-1);
+  for (; limit - at >= 16; at += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
+    const __m128i here_lf = _mm_cmpeq_epi8(here, lf);
+    const __m128i here_cr = _mm_cmpeq_epi8(here, cr);
+    const __m128i here_end = _mm_or_si128(here_lf, here_cr);
+    const __m128i here_open = _mm_cmpeq_epi8(here, open);
+    const __m128i before_lf = _mm_cmpeq_epi8(before, lf);
+    const __m128i before_cr = _mm_cmpeq_epi8(before, cr);
+    const __m128i before_blank = _mm_or_si128(_mm_cmpeq_epi8(before, blank), _mm_cmpeq_epi8(before, tab));
+    // Stops at at - 1.
+    __m128i back = _mm_and_si128(_mm_cmpeq_epi8(before, semicolon), here_open);
+    back = _mm_or_si128(back, _mm_and_si128(normal, _mm_and_si128(before_blank, here_end)));
+    back = _mm_or_si128(back, _mm_and_si128(cr_lf, _mm_andnot_si128(here_lf, before_cr)));
+    // Stops at at.
+    __m128i front = _mm_and_si128(_mm_or_si128(before_lf, before_cr), here_open);
+    front = _mm_or_si128(front, _mm_cmpeq_epi8(here, mark));
+    const __m128i empty = _mm_or_si128(_mm_and_si128(before_lf, here_end), _mm_and_si128(before_cr, here_cr));
+    front = _mm_or_si128(front, _mm_and_si128(normal, empty));
+    front = _mm_or_si128(front, _mm_and_si128(lf_only, here_cr));
+    front = _mm_or_si128(front, _mm_and_si128(cr_lf, _mm_andnot_si128(before_cr, here_lf)));
+    // A stop at from - 1 is of the line before the run.
+    const unsigned back_bits = static_cast<unsigned>(_mm_movemask_epi8(back)) & (at == from ? ~1u : ~0u);
+    const unsigned front_bits = static_cast<unsigned>(_mm_movemask_epi8(front));
+    if ((back_bits | front_bits) != 0) {
+      const char* first = limit;
+      if (back_bits != 0) first = at - 1 + __builtin_ctz(back_bits);
+      if (front_bits != 0) first = std::min(first, at + __builtin_ctz(front_bits));
+      return first;
+    }
+  }
+#endif
+  for (; at < limit; ++at) {
+    bool back = false;
+    bool front = false;
+    Stops(at, rules, &back, &front);
+    // A stop at from - 1 is of the line before the run.
+    if (back && at > from) return at - 1;
+    if (front) return at;
+  }
+  return limit;
+}
+
+}  // namespace
+
+// Every byte pair of the run is looked at, the last byte with the one after
+// it (a CR alone or before an LF, a blank before a line end), so that the
+// pairs looked at end one byte after the run; a CR in the last byte held
+// may be the first half of a CR LF, and no run ends after it.
+const char* EndOfKeptRun(const char* from, const char* end, const char* stop, RunRules rules) {
+  const char* const limit = stop < end ? stop + 1 : end;
+  if (limit <= from) return from;
+  const char* const first = FirstStop(from, limit, rules);
+  if (first < limit) return LineStart(from, std::min(first, stop));
+  if (stop < end) return LineStart(from, stop);
+  return end[-1] == '\n' ? end : LineStart(from, end - 1);
+}
+
+bool LastLineIsBlank(const char* from, const char* run_end) {
+  const char* text_end = run_end - 1;  // its line end
+  if (*text_end == '\n' && text_end > from && text_end[-1] == '\r') --text_end;
+  for (const char* at = text_end; at > from && !IsLineEnd(at[-1]); --at) {
+    if (!IsBlankOrTab(at[-1])) return false;
+  }
+  return true;
+}
+
+}  // namespace prask
