@@ -39,11 +39,16 @@ const char* LineStart(const char* from, const char* at) {
   return at;
 }
 
-// The first byte at or after `from`, and before `limit`, whose line a
-// byte pair of Stop says must be looked at; `limit` when none.
-const char* FirstStop(const char* from, const char* limit, RunRules rules) {
-  const char* at = from;
 #if defined(__SSE2__)
+enum class Form { kCrLf, kLf, kKeptLayout };
+
+// FirstStop sixteen places at a time, for one form, from *at on while
+// sixteen are left before `limit`; *at is left where it stopped looking.
+// Every stop is of the line of `at` but for a CR alone, which ends the line
+// before it: a blank before a line end shows at the CR (in CR LF text) or
+// as an LF alone, a ";[" at its "[".
+template <Form kForm>
+const char* FirstStopBy16(const char* from, const char* limit, const char** at_io) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i open = _mm_set1_epi8('[');
@@ -51,40 +56,57 @@ const char* FirstStop(const char* from, const char* limit, RunRules rules) {
   const __m128i blank = _mm_set1_epi8(' ');
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i mark = _mm_set1_epi8(kEndOfData);
-  const __m128i normal = rules.keep_layout ? _mm_setzero_si128() : _mm_set1_epi8(-1);
-  const __m128i lf_only = rules.keep_layout || !rules.lf ? _mm_setzero_si128() : _mm_set1_epi8(-1);
-  const __m128i cr_lf = rules.keep_layout || rules.lf ? _mm_setzero_si128() : _mm_set1_epi8(-1);
+  const char* at = *at_io;
   for (; limit - at >= 16; at += 16) {
     const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at - 1));
-    const __m128i here_lf = _mm_cmpeq_epi8(here, lf);
-    const __m128i here_cr = _mm_cmpeq_epi8(here, cr);
-    const __m128i here_end = _mm_or_si128(here_lf, here_cr);
-    const __m128i here_open = _mm_cmpeq_epi8(here, open);
     const __m128i before_lf = _mm_cmpeq_epi8(before, lf);
     const __m128i before_cr = _mm_cmpeq_epi8(before, cr);
-    const __m128i before_blank = _mm_or_si128(_mm_cmpeq_epi8(before, blank), _mm_cmpeq_epi8(before, tab));
-    // Stops at at - 1.
-    __m128i back = _mm_and_si128(_mm_cmpeq_epi8(before, semicolon), here_open);
-    back = _mm_or_si128(back, _mm_and_si128(normal, _mm_and_si128(before_blank, here_end)));
-    back = _mm_or_si128(back, _mm_and_si128(cr_lf, _mm_andnot_si128(here_lf, before_cr)));
-    // Stops at at.
-    __m128i front = _mm_and_si128(_mm_or_si128(before_lf, before_cr), here_open);
+    const __m128i line_start = _mm_or_si128(before_lf, before_cr);
+    const __m128i here_open = _mm_cmpeq_epi8(here, open);
+    __m128i front = _mm_and_si128(here_open, _mm_or_si128(line_start, _mm_cmpeq_epi8(before, semicolon)));
     front = _mm_or_si128(front, _mm_cmpeq_epi8(here, mark));
-    const __m128i empty = _mm_or_si128(_mm_and_si128(before_lf, here_end), _mm_and_si128(before_cr, here_cr));
-    front = _mm_or_si128(front, _mm_and_si128(normal, empty));
-    front = _mm_or_si128(front, _mm_and_si128(lf_only, here_cr));
-    front = _mm_or_si128(front, _mm_and_si128(cr_lf, _mm_andnot_si128(before_cr, here_lf)));
-    // A stop at from - 1 is of the line before the run.
-    const unsigned back_bits = static_cast<unsigned>(_mm_movemask_epi8(back)) & (at == from ? ~1u : ~0u);
+    unsigned back_bits = 0;
+    if (kForm != Form::kKeptLayout) {
+      const __m128i here_lf = _mm_cmpeq_epi8(here, lf);
+      const __m128i here_cr = _mm_cmpeq_epi8(here, cr);
+      const __m128i before_blank = _mm_or_si128(_mm_cmpeq_epi8(before, blank), _mm_cmpeq_epi8(before, tab));
+      if (kForm == Form::kCrLf) {
+        // An LF alone; a CR after an LF, a CR or a blank.
+        front = _mm_or_si128(front, _mm_andnot_si128(before_cr, here_lf));
+        front = _mm_or_si128(front, _mm_and_si128(here_cr, _mm_or_si128(line_start, before_blank)));
+        back_bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(here_lf, before_cr)));
+        // A stop at from - 1 is of the line before the run.
+        if (at == from) back_bits &= ~1u;
+      } else {
+        // Any CR; an LF after an LF or a blank.
+        front = _mm_or_si128(front, here_cr);
+        front = _mm_or_si128(front, _mm_and_si128(here_lf, _mm_or_si128(before_lf, before_blank)));
+      }
+    }
     const unsigned front_bits = static_cast<unsigned>(_mm_movemask_epi8(front));
     if ((back_bits | front_bits) != 0) {
+      *at_io = at;
       const char* first = limit;
       if (back_bits != 0) first = at - 1 + __builtin_ctz(back_bits);
       if (front_bits != 0) first = std::min(first, at + __builtin_ctz(front_bits));
       return first;
     }
   }
+  *at_io = at;
+  return nullptr;
+}
+#endif
+
+// The first byte at or after `from`, and before `limit`, whose line a
+// byte pair of Stops says must be looked at; `limit` when none.
+const char* FirstStop(const char* from, const char* limit, RunRules rules) {
+  const char* at = from;
+#if defined(__SSE2__)
+  const char* found = rules.keep_layout ? FirstStopBy16<Form::kKeptLayout>(from, limit, &at)
+                      : rules.lf        ? FirstStopBy16<Form::kLf>(from, limit, &at)
+                                        : FirstStopBy16<Form::kCrLf>(from, limit, &at);
+  if (found != nullptr) return found;
 #endif
   for (; at < limit; ++at) {
     bool back = false;
