@@ -36,18 +36,6 @@ constexpr char kWholeFile[] = "[]";
 constexpr int32_t kNone = std::numeric_limits<int32_t>::max();  // no position
 constexpr int32_t kNoEntry = -1;                                // no section, key, value or family
 
-// Eight bytes of a text with 'a' to 'z' made upper-case, all at once: a
-// byte below 0x80 whose low seven bits lie from 'a' to 'z' loses bit 5.
-uint64_t UpperWord(uint64_t word) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const uint64_t low = word & ~kHigh;
-  const uint64_t from_a = low + (0x80 - 'a') * kOnes;      // bit 7 set from 'a' on
-  const uint64_t past_z = low + (0x80 - 'z' - 1) * kOnes;  // bit 7 set past 'z'
-  const uint64_t small = from_a & ~past_z & ~word & kHigh;
-  return word - (small >> 2);
-}
-
 uint64_t Mix(uint64_t hash, uint64_t word) {
   hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
   return hash ^ (hash >> 29);
@@ -65,8 +53,15 @@ uint32_t HashText(uint32_t seed, std::string_view text, bool fold) {
     hash = Mix(hash, fold ? UpperWord(word) : word);
   }
   if (left > 0) {
+    // The last bytes: the eight that end the text, without those hashed
+    // already, or the few of a short text one by one.
     uint64_t word = 0;
-    std::memcpy(&word, data, left);
+    if (text.size() >= 8) {
+      std::memcpy(&word, data + left - 8, 8);
+      word >>= 8 * (8 - left);
+    } else {
+      for (size_t i = 0; i < left; ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+    }
     hash = Mix(hash, fold ? UpperWord(word) : word);
   }
   hash *= 0xBF58476D1CE4E5B9ull;
@@ -250,7 +245,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
         !OwnScope(line, &own) && !scan_->MayHold(line, held_end)) {
       return line;
     }
-    Replace(&line);
+    Replace(&line, held_end);
     return line;
   }
 
@@ -447,7 +442,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   int32_t AddSection(std::string_view name);
   int32_t AddKey(int32_t section, std::string_view key);
   ValueInfo& AddValue(int32_t key, ValueTag tag, std::string_view value);
-  void Replace(std::string_view* line);
+  void Replace(std::string_view* line, const char* held_end);
   CmdNode* Decide();
   void RaiseFamiliesBefore(int32_t key, int32_t position, int32_t n);
   void FlushPending(int32_t section, SectionEnd& end);
@@ -692,7 +687,7 @@ ReplaceScope CommandIndex::AddScope(const std::vector<uint32_t>& entries) {
   return scope;
 }
 
-void CommandIndex::Replace(std::string_view* line) {
+void CommandIndex::Replace(std::string_view* line, const char* held_end) {
   // A header is its own scope, so a replacement can rename it.
   int32_t section = current_;
   std::string_view own;
@@ -703,7 +698,11 @@ void CommandIndex::Replace(std::string_view* line) {
     header_known_ = true;
   }
   const ReplaceScope& scope = ScopeOf(section);
-  if (scope.entries_begin == scope.entries_end || !MarkPresentTexts(scope, *line)) return;
+  if (scope.entries_begin == scope.entries_end) return;
+  // A header of a section without replacements of its own: the scan over
+  // the bytes ahead tells it too.
+  if (held_end != nullptr && scan_ != nullptr && &scope == &whole_file_ && !scan_->MayHold(*line, held_end)) return;
+  if (!MarkPresentTexts(scope, *line)) return;
   // A step whose text does not occur in the line has nothing to do; once a
   // step has changed the line, the texts are looked for in the new line.
   bool copied = false;
