@@ -5,6 +5,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two places at a time where the processor has AVX2, asked once.
+#define PRASK_KEPT_RUN_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace prask {
 namespace {
@@ -98,10 +103,73 @@ const char* FirstStopBy16(const char* from, const char* limit, const char** at_i
 }
 #endif
 
+#if defined(PRASK_KEPT_RUN_AVX2)
+// FirstStopBy16, thirty-two places at a time.
+template <Form kForm>
+__attribute__((target("avx2"))) const char* FirstStopBy32(const char* from, const char* limit, const char** at_io) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i open = _mm256_set1_epi8('[');
+  const __m256i semicolon = _mm256_set1_epi8(';');
+  const __m256i blank = _mm256_set1_epi8(' ');
+  const __m256i tab = _mm256_set1_epi8('\t');
+  const __m256i mark = _mm256_set1_epi8(kEndOfData);
+  const char* at = *at_io;
+  for (; limit - at >= 32; at += 32) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at - 1));
+    const __m256i before_lf = _mm256_cmpeq_epi8(before, lf);
+    const __m256i before_cr = _mm256_cmpeq_epi8(before, cr);
+    const __m256i line_start = _mm256_or_si256(before_lf, before_cr);
+    const __m256i here_open = _mm256_cmpeq_epi8(here, open);
+    __m256i front = _mm256_and_si256(here_open, _mm256_or_si256(line_start, _mm256_cmpeq_epi8(before, semicolon)));
+    front = _mm256_or_si256(front, _mm256_cmpeq_epi8(here, mark));
+    unsigned back_bits = 0;
+    if (kForm != Form::kKeptLayout) {
+      const __m256i here_lf = _mm256_cmpeq_epi8(here, lf);
+      const __m256i here_cr = _mm256_cmpeq_epi8(here, cr);
+      const __m256i before_blank = _mm256_or_si256(_mm256_cmpeq_epi8(before, blank), _mm256_cmpeq_epi8(before, tab));
+      if (kForm == Form::kCrLf) {
+        front = _mm256_or_si256(front, _mm256_andnot_si256(before_cr, here_lf));
+        front = _mm256_or_si256(front, _mm256_and_si256(here_cr, _mm256_or_si256(line_start, before_blank)));
+        back_bits = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_andnot_si256(here_lf, before_cr)));
+        if (at == from) back_bits &= ~1u;
+      } else {
+        front = _mm256_or_si256(front, here_cr);
+        front = _mm256_or_si256(front, _mm256_and_si256(here_lf, _mm256_or_si256(before_lf, before_blank)));
+      }
+    }
+    const unsigned front_bits = static_cast<unsigned>(_mm256_movemask_epi8(front));
+    if ((back_bits | front_bits) != 0) {
+      *at_io = at;
+      const char* first = limit;
+      if (back_bits != 0) first = at - 1 + __builtin_ctz(back_bits);
+      if (front_bits != 0) first = std::min(first, at + __builtin_ctz(front_bits));
+      return first;
+    }
+  }
+  *at_io = at;
+  return nullptr;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
 // The first byte at or after `from`, and before `limit`, whose line a
 // byte pair of Stops says must be looked at; `limit` when none.
 const char* FirstStop(const char* from, const char* limit, RunRules rules) {
   const char* at = from;
+#if defined(PRASK_KEPT_RUN_AVX2)
+  if (HasAvx2()) {
+    const char* found = rules.keep_layout ? FirstStopBy32<Form::kKeptLayout>(from, limit, &at)
+                        : rules.lf        ? FirstStopBy32<Form::kLf>(from, limit, &at)
+                                          : FirstStopBy32<Form::kCrLf>(from, limit, &at);
+    if (found != nullptr) return found;
+  }
+#endif
 #if defined(__SSE2__)
   const char* found = rules.keep_layout ? FirstStopBy16<Form::kKeptLayout>(from, limit, &at)
                       : rules.lf        ? FirstStopBy16<Form::kLf>(from, limit, &at)
