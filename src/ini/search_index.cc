@@ -93,8 +93,9 @@ class EntryTable {
 
  private:
   // Most texts looked up (the headers of a file, its keys) are in no table;
-  // a bit for each hash kept, 32 bits per slot, tells most of them without
-  // a look at the slots, which are many times larger and further away.
+  // a bit for each hash kept, four bits per slot, few enough to stay in the
+  // processor's cache while the file streams through it, tells most of them
+  // without a look at the slots.
   bool MayHold(uint32_t hash) const {
     const size_t bit = (hash >> 7) & (filter_.size() * 64 - 1);
     return (filter_[bit / 64] >> (bit % 64)) & 1;
@@ -120,7 +121,7 @@ class EntryTable {
     std::vector<Slot> old;
     old.swap(slots_);
     slots_.assign(slots, Slot());
-    filter_.assign(slots / 2, 0);
+    filter_.assign(slots / 16, 0);
     for (const Slot& slot : old) {
       if (slot.entry != kNoEntry) {
         Place(slot.hash, slot.entry);
