@@ -103,10 +103,27 @@ class ByteReader {
 
 // A file open for writing. Writes are buffered; Flush hands them to the
 // system. The first failure sticks: later calls return it again.
+// Bytes in room of their own, which a file may take over whole instead of
+// copying them (OutputFile::WriteBlock).
+struct ByteBlock {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;      // the bytes in use, from the start
+  size_t capacity = 0;  // the room
+  std::string_view view() const { return std::string_view(bytes.get(), size); }
+};
+
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual Status Write(std::string_view data) = 0;
+  // Writes the bytes of *block as Write does and leaves *block empty: a
+  // file that hands its bytes on later may take the room itself, where
+  // Write would copy the bytes, and give other room back, of any capacity.
+  virtual Status WriteBlock(ByteBlock* block) {
+    const Status status = Write(block->view());
+    block->size = 0;
+    return status;
+  }
   virtual Status Flush() = 0;
   // Flushes and closes; further writes fail.
   virtual Status Close() = 0;

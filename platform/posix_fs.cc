@@ -98,6 +98,14 @@ class FdOutputFile : public OutputFile {
     return Status::Ok();
   }
 
+  // Once a thread writes the file, a block is handed to it as it stands.
+  Status WriteBlock(ByteBlock* block) override {
+    if (writer_ == nullptr || !status_.ok) return OutputFile::WriteBlock(block);
+    handed_ += block->size;
+    status_ = writer_->Hand(block);
+    return status_;
+  }
+
   Status Flush() override {
     if (!status_.ok) return status_;
     if (writer_) return status_ = writer_->Drain();

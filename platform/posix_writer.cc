@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -12,9 +13,15 @@
 namespace prask {
 
 BackgroundWriter::BackgroundWriter(int fd, BackgroundSync* sync, size_t written_before)
-    : fd_(fd), sync_(sync), blocks_(1), written_(written_before) {
-  filling_.reserve(kBlockSize);
+    : fd_(fd), sync_(sync), blocks_(1), filling_(NewBlock()), written_(written_before) {
   StartThread();
+}
+
+BackgroundWriter::Block BackgroundWriter::NewBlock() {
+  Block block;
+  block.bytes.reset(new char[kBlockSize]);
+  block.capacity = kBlockSize;
+  return block;
 }
 
 void BackgroundWriter::StartThread() {
@@ -28,10 +35,12 @@ void BackgroundWriter::StartThread() {
 
 Status BackgroundWriter::Write(std::string_view data) {
   while (!data.empty()) {
-    const size_t count = std::min(kBlockSize - filling_.size(), data.size());
-    filling_.insert(filling_.end(), data.data(), data.data() + count);
+    if (filling_.capacity == 0) filling_ = NewBlock();
+    const size_t count = std::min(filling_.capacity - filling_.size, data.size());
+    std::memcpy(filling_.bytes.get() + filling_.size, data.data(), count);
+    filling_.size += count;
     data.remove_prefix(count);
-    if (filling_.size() == kBlockSize) {
+    if (filling_.size == filling_.capacity) {
       std::unique_lock<std::mutex> lock(mutex_);
       Queue(lock);
     }
@@ -41,9 +50,18 @@ Status BackgroundWriter::Write(std::string_view data) {
   return error_;
 }
 
+Status BackgroundWriter::Hand(ByteBlock* block) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // What was written before goes first.
+  if (filling_.size > 0) Queue(lock);
+  if (block->size > 0) QueueBlock(lock, block);
+  block->size = 0;
+  return error_;
+}
+
 Status BackgroundWriter::Drain() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!filling_.empty()) Queue(lock);
+  if (filling_.size > 0) Queue(lock);
   if (thread_runs_) freed_.wait(lock, [this] { return queued_.empty() && !writing_; });
   return error_;
 }
@@ -61,36 +79,37 @@ Status BackgroundWriter::Finish() {
 }
 
 // Called with `lock` held; returns with it held.
-void BackgroundWriter::Queue(std::unique_lock<std::mutex>& lock) {
+void BackgroundWriter::Queue(std::unique_lock<std::mutex>& lock) { QueueBlock(lock, &filling_); }
+
+void BackgroundWriter::QueueBlock(std::unique_lock<std::mutex>& lock, Block* block) {
   if (!error_.ok) {
-    filling_.clear();  // nothing more is written
+    block->size = 0;  // nothing more is written
     return;
   }
   if (!thread_runs_) {
     lock.unlock();
-    Status status = WriteBlock(filling_);
+    Status status = WriteBlock(*block);
     lock.lock();
     if (!status.ok) Fail(status);
-    filling_.clear();
+    block->size = 0;
     return;
   }
-  // A block to fill next: one the thread has written, or a new one while
+  // Room to fill next: a block the thread has written, or a new one while
   // there are fewer than the bound.
   freed_.wait(lock, [this] { return !free_.empty() || blocks_ < kMaxBlocks || !error_.ok; });
   if (!error_.ok) {
-    filling_.clear();
+    block->size = 0;
     return;
   }
-  queued_.push_back(std::move(filling_));
+  queued_.push_back(std::move(*block));
   if (!free_.empty()) {
-    filling_ = std::move(free_.back());
+    *block = std::move(free_.back());
     free_.pop_back();
   } else {
-    filling_ = Block();
-    filling_.reserve(kBlockSize);
+    *block = NewBlock();
     ++blocks_;
   }
-  filling_.clear();
+  block->size = 0;
   wake_.notify_one();
 }
 
@@ -108,7 +127,7 @@ void BackgroundWriter::Run() {
     lock.lock();
     writing_ = false;
     if (!status.ok && error_.ok) Fail(status);
-    block.clear();
+    block.size = 0;
     free_.push_back(std::move(block));
     freed_.notify_all();
   }
@@ -120,8 +139,8 @@ void BackgroundWriter::Fail(const Status& status) {
 }
 
 Status BackgroundWriter::WriteBlock(const Block& block) {
-  const char* data = block.data();
-  size_t size = block.size();
+  const char* data = block.bytes.get();
+  size_t size = block.size;
   while (size > 0) {
     const ssize_t n = ::write(fd_, data, size);
     if (n < 0) {
@@ -131,7 +150,7 @@ Status BackgroundWriter::WriteBlock(const Block& block) {
     data += n;
     size -= static_cast<size_t>(n);
   }
-  written_ += block.size();
+  written_ += block.size;
   if (sync_ != nullptr) sync_->Written(written_);
   return Status::Ok();
 }

@@ -45,6 +45,11 @@ class BackgroundWriter {
   // written.
   Status Write(std::string_view data);
 
+  // Queues the bytes of *block as Write does, without copying them: the
+  // block itself is queued, and *block gets empty room of its own (at most
+  // kMaxBlocks blocks are held, counting the caller's).
+  Status Hand(ByteBlock* block);
+
   // Waits until everything queued is written; returns the first failure.
   Status Drain();
 
@@ -52,11 +57,14 @@ class BackgroundWriter {
   Status Finish();
 
  private:
-  using Block = std::vector<char>;
+  using Block = ByteBlock;
 
   void Run();
   // Hands the block being filled to the thread (or writes it, without one).
   void Queue(std::unique_lock<std::mutex>& lock);
+  // Queues *block, with `lock` held, and puts room to fill next in its place.
+  void QueueBlock(std::unique_lock<std::mutex>& lock, Block* block);
+  static Block NewBlock();
   // Writes `block` and tells `sync_`.
   Status WriteBlock(const Block& block);
   // Keeps the first failure, with `mutex_` held.

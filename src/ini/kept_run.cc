@@ -152,10 +152,8 @@ __attribute__((target("avx2"))) const char* FirstStopBy32(const char* from, cons
   return nullptr;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
+// Known before main(), so that a run asks no guard of a first use.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 // The first byte at or after `from`, and before `limit`, whose line a
@@ -163,7 +161,7 @@ bool HasAvx2() {
 const char* FirstStop(const char* from, const char* limit, RunRules rules) {
   const char* at = from;
 #if defined(PRASK_KEPT_RUN_AVX2)
-  if (HasAvx2()) {
+  if (kHasAvx2) {
     const char* found = rules.keep_layout ? FirstStopBy32<Form::kKeptLayout>(from, limit, &at)
                         : rules.lf        ? FirstStopBy32<Form::kLf>(from, limit, &at)
                                           : FirstStopBy32<Form::kCrLf>(from, limit, &at);

@@ -91,6 +91,8 @@ class IniWriter final : public OutputFile {
   // written, and a last line without a line end gets one.
   void Interrupt();
   void Append(std::string_view data);
+  // Empty room of at least the writer's block size in buffer_.
+  void Room();
   void Spill(std::string_view text, std::string_view tail, std::string_view end);
   // Notes that a line of `text` and `tail` was written, without a line end
   // when `open`.
@@ -110,8 +112,8 @@ class IniWriter final : public OutputFile {
   OutputFile& file_;
   std::string_view line_end_;
   bool keep_layout_;
-  std::vector<char> buffer_;
-  size_t used_ = 0;
+  // What is gathered; handed to the file whole (OutputFile::WriteBlock).
+  ByteBlock buffer_;
   // The lines kept in the reader's buffer, not written yet.
   const char* stretch_begin_ = nullptr;
   size_t stretch_size_ = 0;

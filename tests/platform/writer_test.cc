@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "gtest/gtest.h"
@@ -52,6 +53,41 @@ TEST(BackgroundWriter, WritesEveryByteInOrderOverManyBlocks) {
   }
   ::close(fd);
   EXPECT_TRUE(dir.Read("out") == "head;" + text + "tail;after");
+}
+
+// Blocks handed over whole go in their place among the bytes written, and
+// the room given back can be filled and handed again.
+TEST(BackgroundWriter, HandedBlocksKeepTheirPlace) {
+  ScratchDir dir;
+  const int fd = ::open(dir.File("out").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string text = Numbered(12 * BackgroundWriter::kBlockSize);
+  {
+    BackgroundWriter writer(fd, nullptr, 0);
+    ByteBlock block;
+    block.bytes.reset(new char[5000]);
+    block.capacity = 5000;
+    for (size_t at = 0, i = 0; at < text.size(); ++i) {
+      if (i % 3 == 0) {
+        // Written: copied into the writer's own block.
+        const size_t size = std::min<size_t>(777, text.size() - at);
+        ASSERT_TRUE(writer.Write(std::string_view(text).substr(at, size)).ok);
+        at += size;
+      } else {
+        const size_t size = std::min(block.capacity, text.size() - at);
+        ASSERT_GT(size, 0u);
+        std::memcpy(block.bytes.get(), text.data() + at, size);
+        block.size = size;
+        ASSERT_TRUE(writer.Hand(&block).ok);
+        EXPECT_EQ(block.size, 0u);
+        ASSERT_NE(block.bytes, nullptr);
+        at += size;
+      }
+    }
+    EXPECT_TRUE(writer.Finish().ok);
+  }
+  ::close(fd);
+  EXPECT_TRUE(dir.Read("out") == text);
 }
 
 TEST(BackgroundWriter, AFailedWriteSticksAndStopsTheWriting) {
