@@ -122,21 +122,6 @@ class Pass {
     return EndOfKeptRun(from, held_end, stop, rules);
   }
 
-  // The normal form: when the line at `from` is empty and ends in the
-  // pass's line end, all of it in the bytes held up to `held_end`, it is
-  // taken as the slow way takes it (it may serve as the empty line before a
-  // header) and the place after it is returned; else `from`.
-  const char* EmptyLineAt(const char* from, const char* held_end) {
-    if (keep_layout_ || static_cast<size_t>(held_end - from) < line_end_.size() + 1 ||
-        std::string_view(from, line_end_.size()) != line_end_) {
-      return from;
-    }
-    separator_ = true;
-    separator_line_.text = std::string_view(from, 0);
-    separator_line_.end = std::string_view(from, line_end_.size());
-    return from + line_end_.size();
-  }
-
   // Writes the run of KeptRunEnd, [from, end), as the lines stand.
   void KeepRun(const char* from, const char* end) {
     out_.KeepLines(from, static_cast<size_t>(end - from), keep_layout_ && LastLineIsBlank(from, end));
@@ -396,21 +381,11 @@ Status IniPass(const Logger& log, CommandSearch& search, LineReader* in, OutputF
       first = false;
       pass.Read(line);
       // The lines after it that the pass would write as they stand go out
-      // at once, unread one by one, and so do the empty lines between such
-      // runs in the normal form.
+      // at once, unread one by one.
       if (line.raw.held_end != nullptr && !line.raw.end.empty()) {
-        const char* next = line.raw.end.data() + line.raw.end.size();
-        for (;;) {
-          const char* const run_end = pass.KeptRunEnd(next, line.raw.held_end);
-          if (run_end != next) {
-            if (!in->SkipTo(run_end)) break;
-            pass.KeepRun(next, run_end);
-            next = run_end;
-          }
-          const char* const after = pass.EmptyLineAt(next, line.raw.held_end);
-          if (after == next || !in->SkipTo(after)) break;
-          next = after;
-        }
+        const char* const next = line.raw.end.data() + line.raw.end.size();
+        const char* const run_end = pass.KeptRunEnd(next, line.raw.held_end);
+        if (run_end != next && in->SkipTo(run_end)) pass.KeepRun(next, run_end);
       }
     }
     if (first && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
