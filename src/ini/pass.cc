@@ -160,7 +160,12 @@ class Pass {
     if (!keep_layout_) {
       // It may serve as the empty line before the next header.
       separator_ = line.raw.text.empty() && SameEnd(line.raw.end);
-      if (separator_) separator_line_ = line.raw;
+      // Kept in its parts (a view copied whole right after it was stored in
+      // two halves would wait for the stores).
+      if (separator_) {
+        separator_at_ = line.raw.text.data();
+        separator_end_size_ = line.raw.end.size();
+      }
       return;
     }
     if (state_.Fate == SectionFate::kDelete || search_.HasPendingAdditions()) {
@@ -297,7 +302,7 @@ class Pass {
   // before the header in the old file serves when it is just that.
   void EmptyLine() {
     if (separator_) {
-      out_.Keep(separator_line_.text.data(), 0, separator_line_.end.size());
+      out_.Keep(separator_at_, 0, separator_end_size_);
     } else {
       out_.NewLine("");
     }
@@ -353,7 +358,8 @@ class Pass {
   // The normal form: the line read last was an empty line that serves as
   // the empty line before a header.
   bool separator_ = false;
-  RawLine separator_line_;
+  const char* separator_at_ = nullptr;  // where it stands in the reader's buffer
+  size_t separator_end_size_ = 0;       // of its line end
   // Keeping the layout: the lines held back, their texts and line ends.
   std::vector<HeldLine> held_;
   std::string held_text_;
