@@ -1,5 +1,6 @@
 #include "src/ini/pass.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ namespace prask {
 namespace {
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kEndOfData = 0x1A;
 
 constexpr const char* kCommentSectionTrace = "Commentsection: ";
 constexpr const char* kDeleteSectionTrace = "Deletesection : ";
@@ -101,6 +103,12 @@ class Pass {
     separator_ = false;
   }
 
+  // No command of the section can touch its lines that are no header, and
+  // no line is held back.
+  bool Untouched() const {
+    return state_.Fate == SectionFate::kKeep && !reach_.decides_key_lines && !reach_.uncomments && held_.empty();
+  }
+
   // Where the run of lines from `from` (the start of the line after the
   // one read last) ends that the pass would write exactly as they stand,
   // one after the other, in the bytes held up to `held_end`: lines no
@@ -108,9 +116,7 @@ class Pass {
   // (in the normal form) lines it rewrites or drops. `from` when there is
   // none.
   const char* KeptRunEnd(const char* from, const char* held_end) {
-    if (state_.Fate != SectionFate::kKeep || reach_.decides_key_lines || reach_.uncomments || !held_.empty()) {
-      return from;
-    }
+    if (!Untouched()) return from;
     // Keeping the layout, blank lines stay where they are unless additions
     // are to follow the section's last non-blank line.
     if (keep_layout_ && search_.HasPendingAdditions()) return from;
@@ -121,6 +127,42 @@ class Pass {
     rules.lf = line_end_ == kLf;
     return EndOfKeptRun(from, held_end, stop, rules);
   }
+
+  // Where a run stopped, at `at`: a header the pass would write as it
+  // stands, of a section nothing names after one nothing names, so that the
+  // run goes on after it; in the normal form with the one empty line before
+  // it that serves as the empty line before a header. Returns the place
+  // after the header and stores its text in *header, or returns `at`.
+  const char* PlainHeaderAt(const char* at, const char* held_end, std::string_view* header) {
+    if (!state_.HeaderWritten || reach_.named || !Untouched()) return at;
+    const char* start = at;
+    if (!keep_layout_) {
+      if (static_cast<size_t>(held_end - start) <= line_end_.size() ||
+          std::memcmp(start, line_end_.data(), line_end_.size()) != 0) {
+        return at;
+      }
+      start += line_end_.size();
+    }
+    if (start == held_end || *start != '[') return at;
+    const char* end = start;
+    while (end < held_end && *end != '\n' && *end != '\r' && *end != kEndOfData) ++end;
+    // A CR last may be half of a CR LF.
+    if (end == held_end || *end == kEndOfData || (*end == '\r' && end + 1 == held_end)) return at;
+    const std::string_view line_end(end, *end == '\r' && end[1] == '\n' ? 2 : 1);
+    const std::string_view raw(start, static_cast<size_t>(end - start));
+    const std::string_view text = RightTrimmed(raw);
+    if (!keep_layout_ && (text.size() != raw.size() || !SameEnd(line_end))) return at;
+    // A header is the scope of its own replacements: the whole file's, for
+    // a section nothing names.
+    if (reach_.replaces && search_.ReplaceFreeUntil(start, held_end) < start + text.size()) return at;
+    if (search_.NamesSection(text)) return at;
+    *header = text;
+    return end + line_end.size();
+  }
+
+  // After a run that went over headers: the section of the last of them,
+  // `header`, is the one being read.
+  void EnterPlainSection(std::string_view header) { EnterSection(header); }
 
   // Writes the run of KeptRunEnd, [from, end), as the lines stand.
   void KeepRun(const char* from, const char* end) {
@@ -390,8 +432,16 @@ Status IniPass(const Logger& log, CommandSearch& search, LineReader* in, OutputF
       // at once, unread one by one.
       if (line.raw.held_end != nullptr && !line.raw.end.empty()) {
         const char* const next = line.raw.end.data() + line.raw.end.size();
-        const char* const run_end = pass.KeptRunEnd(next, line.raw.held_end);
-        if (run_end != next && in->SkipTo(run_end)) pass.KeepRun(next, run_end);
+        const char* run_end = pass.KeptRunEnd(next, line.raw.held_end);
+        // It goes on over the headers of sections that nothing names.
+        std::string_view header;
+        for (const char* after; (after = pass.PlainHeaderAt(run_end, line.raw.held_end, &header)) != run_end;) {
+          run_end = pass.KeptRunEnd(after, line.raw.held_end);
+        }
+        if (run_end != next && in->SkipTo(run_end)) {
+          pass.KeepRun(next, run_end);
+          if (!header.empty()) pass.EnterPlainSection(header);
+        }
       }
     }
     if (first && in->HadByteOrderMark()) writer.Write(kByteOrderMark);

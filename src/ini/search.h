@@ -65,6 +65,9 @@ class CommandSearch {
     // Whether a command may uncomment a commented key line of it
     // (UncommentsKeyLine then more than false).
     bool uncomments = true;
+    // Whether some command or replacement names the section: when none
+    // does, its end (FlushSection) does nothing, and nothing is pending.
+    bool named = true;
   };
   virtual SectionReach Reach() = 0;
 
@@ -74,6 +77,11 @@ class CommandSearch {
   // `held_end` when none does before it. A search that cannot tell returns
   // `from`.
   virtual const char* ReplaceFreeUntil(const char* from, const char* /*held_end*/) { return from; }
+
+  // True when a command or a replacement may name the section of the header
+  // `header` (as written, brackets included), as EnterSection would find it.
+  // A search that traces every line says yes.
+  virtual bool NamesSection(std::string_view /*header*/) { return true; }
 
   // The first section command (DeleteSection or CommentSection), newest
   // first, of the current section, whether done or not; null when none.

@@ -259,8 +259,11 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
     reach.replaces = ScopeOf(current_).entries_begin != ScopeOf(current_).entries_end;
     reach.decides_key_lines = current_ != kNoEntry && sections_[current_].has_keys;
     reach.uncomments = current_ != kNoEntry && sections_[current_].has_uncomment;
+    reach.named = current_ != kNoEntry;
     return reach;
   }
+
+  bool NamesSection(std::string_view header) override { return FindSection(header) != kNoEntry; }
 
   const char* ReplaceFreeUntil(const char* from, const char* held_end) override {
     if (ScopeOf(current_).entries_begin == ScopeOf(current_).entries_end) return held_end;
