@@ -3,6 +3,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two places at a time where the processor has AVX2, asked once.
+#define PRASK_PAIR_SCAN_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace prask {
 namespace {
@@ -40,7 +45,46 @@ int Commonness(uint8_t c) {
   return 2;
 }
 
+#if defined(PRASK_PAIR_SCAN_AVX2)
+// Known before main(), so that a scan asks no guard of a first use.
+const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+
 }  // namespace
+
+#if defined(PRASK_PAIR_SCAN_AVX2)
+// Next, thirty-two places at a time, from *at on while 33 bytes are left
+// before `end`; *at is left where it stopped looking.
+__attribute__((target("avx2"))) const char* PairScan::NextBy32(const char** at_io, const char* end) const {
+  const __m256i fold = _mm256_set1_epi8(static_cast<char>(kFold));
+  __m256i firsts[kMaxPairs];
+  __m256i seconds[kMaxPairs];
+  __m256i masks[kMaxPairs];
+  const size_t count = pairs_.size();
+  for (size_t k = 0; k < count; ++k) {
+    firsts[k] = _mm256_set1_epi8(static_cast<char>(pairs_[k].first));
+    seconds[k] = _mm256_set1_epi8(static_cast<char>(pairs_[k].second));
+    masks[k] = _mm256_set1_epi8(static_cast<char>(pairs_[k].mask));
+  }
+  const char* at = *at_io;
+  for (; end - at > 32; at += 32) {
+    const __m256i here = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), fold);
+    const __m256i next = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1)), fold);
+    __m256i hits = _mm256_setzero_si256();
+    for (size_t k = 0; k < count; ++k) {
+      const __m256i second = _mm256_cmpeq_epi8(_mm256_and_si256(next, masks[k]), seconds[k]);
+      hits = _mm256_or_si256(hits, _mm256_and_si256(_mm256_cmpeq_epi8(here, firsts[k]), second));
+    }
+    const unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(hits));
+    if (bits != 0) {
+      *at_io = at;
+      return at + __builtin_ctz(bits);
+    }
+  }
+  *at_io = at;
+  return nullptr;
+}
+#endif
 
 PairScan::PairScan(const std::vector<std::string_view>& texts) {
   for (std::string_view text : texts) {
@@ -69,6 +113,11 @@ PairScan::PairScan(const std::vector<std::string_view>& texts) {
 const char* PairScan::Next(const char* from, const char* end) const {
   if (!usable_) return from;
   const char* at = from;
+#if defined(PRASK_PAIR_SCAN_AVX2)
+  if (kHasAvx2) {
+    if (const char* found = NextBy32(&at, end)) return found;
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i fold = _mm_set1_epi8(static_cast<char>(kFold));
   __m128i firsts[kMaxPairs];

@@ -60,6 +60,8 @@ class PairScan {
   // character must be before `end`; a pair at the last place counts when
   // its first character matches), or `end`.
   const char* Next(const char* from, const char* end) const;
+  // Next where the processor has AVX2: from *at on, by 32 places.
+  const char* NextBy32(const char** at, const char* end) const;
 
   struct Pair {
     uint8_t first;   // folded

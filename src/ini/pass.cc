@@ -1,6 +1,5 @@
 #include "src/ini/pass.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,8 +136,8 @@ class Pass {
     if (!state_.HeaderWritten || reach_.named || !Untouched()) return at;
     const char* start = at;
     if (!keep_layout_) {
-      if (static_cast<size_t>(held_end - start) <= line_end_.size() ||
-          std::memcmp(start, line_end_.data(), line_end_.size()) != 0) {
+      if (static_cast<size_t>(held_end - start) <= line_end_.size() || start[0] != line_end_[0] ||
+          (line_end_.size() == 2 && start[1] != line_end_[1])) {
         return at;
       }
       start += line_end_.size();
