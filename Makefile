@@ -1,7 +1,7 @@
 # make        build prask alone (build/prask); GoogleTest is not needed
 # make run    build, then edit a scratch copy of examples/WIN.INI with examples/SETUP.CMD
 # make test   build and run every test, normally and under ASan + UBSan
-# make test-tsan  build and run the tests of the background flush thread under ThreadSanitizer
+# make test-tsan  build and run the tests of the background threads (writing, flushing) under ThreadSanitizer
 # make format-check   check the C++ sources against .clang-format (clang-format 14)
 # make fuzz   build the fuzz targets with clang and run each for FUZZ_SECONDS (60)
 # make bench  build Release in build-bench and time prask (BENCH_ARGS=--quick for a smoke run)
@@ -57,7 +57,7 @@ test-asan:
 	@cmake --build $(ASAN_BUILD) -j$(JOBS) $(QUIET)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
 
-# The background flush is the one place where threads meet.
+# The background writing and flushing of a large file are the one place where threads meet.
 test-tsan:
 	@cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPRASK_TSAN=ON -DPRASK_TESTS=ON >/dev/null
 	@cmake --build $(TSAN_BUILD) -j$(JOBS) --target platform_tests $(QUIET)

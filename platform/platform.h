@@ -66,6 +66,11 @@ struct FileIdentity {
 struct RawLine {
   std::string_view text;
   std::string_view end;
+  // Of a line of ReadRawLine: the bytes from text.data() up to here (the
+  // line, its line end and the lines after it that the reader holds) stay
+  // where they are until a call returns kMoving, so that the caller may
+  // look ahead into them. Null for a line of any other kind.
+  const char* held_end = nullptr;
 };
 
 // What a ReadRawLine call gave.
@@ -99,6 +104,12 @@ class LineReader {
   // returns kMoving; the call after that moves the buffer on. Not to be
   // mixed with ReadLine or ReadLineView on one reader.
   virtual RawRead ReadRawLine(RawLine* line) = 0;
+  // Right after ReadRawLine gave a line: the next call is to give the line
+  // that starts at `line_start`, a place after the line given, up to its
+  // RawLine::held_end and right after a line end; the lines before it are
+  // passed over, their views valid as those of the lines read. False, and
+  // nothing passed over, when the reader cannot.
+  virtual bool SkipTo(const char* /*line_start*/) { return false; }
   // Once ReadRawLine has met the end of the data at a 0x1A byte: that byte
   // and every byte after it to the end of the file, a block at a time in
   // *block (valid until the next call, which also ends the views of the
@@ -133,10 +144,27 @@ class ByteReader {
 
 // A file open for writing. Writes are buffered; Flush hands them to the
 // system. The first failure sticks: later calls return it again.
+// Bytes in room of their own, which a file may take over whole instead of
+// copying them (OutputFile::WriteBlock).
+struct ByteBlock {
+  std::unique_ptr<char[]> bytes;
+  size_t size = 0;      // the bytes in use, from the start
+  size_t capacity = 0;  // the room
+  std::string_view view() const { return std::string_view(bytes.get(), size); }
+};
+
 class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual Status Write(std::string_view data) = 0;
+  // Writes the bytes of *block as Write does and leaves *block empty: a
+  // file that hands its bytes on later may take the room itself, where
+  // Write would copy the bytes, and give other room back, of any capacity.
+  virtual Status WriteBlock(ByteBlock* block) {
+    const Status status = Write(block->view());
+    block->size = 0;
+    return status;
+  }
   virtual Status Flush() = 0;
   // Flushes and closes; further writes fail.
   virtual Status Close() = 0;

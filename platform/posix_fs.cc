@@ -19,6 +19,7 @@
 #include "platform/posix_interrupts.h"
 #include "platform/posix_paths.h"
 #include "platform/posix_sync.h"
+#include "platform/posix_writer.h"
 #include "platform/temp_names.h"
 #include "platform/text_lines.h"
 
@@ -63,7 +64,9 @@ class FdOutputFile : public OutputFile {
 
   // The file will be flushed to disk when complete (Sync): it is flushed
   // in the background while it grows, so that the disk works while the
-  // rest is made and the last flush waits only for the last part.
+  // rest is made and the last flush waits only for the last part; and a
+  // large one is written by a thread of its own, so that the system's work
+  // of taking the bytes is done while the rest is made.
   void WillSync() { background_ = std::make_unique<BackgroundSync>(fd_); }
 
   // Writes what is buffered and flushes the whole file to disk.
@@ -80,6 +83,14 @@ class FdOutputFile : public OutputFile {
   Status Write(std::string_view data) override {
     if (!status_.ok) return status_;
     if (fd_ < 0) return Status::FromErrno(EBADF);
+    handed_ += data.size();
+    if (writer_ == nullptr && background_ && handed_ >= kWriterFrom && Drain().ok) {
+      writer_ = std::make_unique<BackgroundWriter>(fd_, background_.get(), written_);
+    }
+    if (writer_) {
+      status_ = writer_->Write(data);
+      return status_;
+    }
     if (buffer_.size() + data.size() > kOutputBufferSize) {
       if (!Drain().ok) return status_;
       if (data.size() >= kOutputBufferSize) {
@@ -92,15 +103,26 @@ class FdOutputFile : public OutputFile {
     return Status::Ok();
   }
 
+  // Once a thread writes the file, a block is handed to it as it stands.
+  Status WriteBlock(ByteBlock* block) override {
+    if (writer_ == nullptr || !status_.ok) return OutputFile::WriteBlock(block);
+    handed_ += block->size;
+    status_ = writer_->Hand(block);
+    return status_;
+  }
+
   Status Flush() override {
     if (!status_.ok) return status_;
+    if (writer_) return status_ = writer_->Drain();
     return Drain();
   }
 
   Status Close() override {
     if (fd_ < 0) return status_;
     Flush();
-    background_.reset();  // its thread uses the descriptor
+    // Their threads use the descriptor; the writer's tells the other.
+    writer_.reset();
+    background_.reset();
     if (::close(fd_) != 0 && status_.ok) status_ = Status::FromErrno(errno);
     fd_ = -1;
     return status_;
@@ -123,11 +145,17 @@ class FdOutputFile : public OutputFile {
     if (background_ && status_.ok) background_->Written(written_);
   }
 
+  // A file that will be flushed writes on a thread of its own once it
+  // has been handed this much.
+  static constexpr size_t kWriterFrom = size_t{1} << 20;
+
   int fd_;
   std::string buffer_;
   Status status_;
   std::unique_ptr<BackgroundSync> background_;
-  size_t written_ = 0;  // bytes written to the file
+  std::unique_ptr<BackgroundWriter> writer_;
+  size_t written_ = 0;  // bytes written to the file, until writer_ writes them
+  size_t handed_ = 0;   // bytes handed to Write
 };
 
 class FdByteReader : public ByteReader {

@@ -82,6 +82,12 @@ class BlockLineReader : public LineReader {
     return Read(line, /*hold=*/true);
   }
 
+  bool SkipTo(const char* line_start) override {
+    if (!handed_ || line_start < buffer_.data() + pos_ || line_start > buffer_.data() + end_) return false;
+    pos_ = static_cast<size_t>(line_start - buffer_.data());
+    return true;
+  }
+
   bool ReadAfterData(std::string_view* block) override {
     if (!ended_at_mark_) return false;
     if (!after_data_begun_) {
@@ -166,6 +172,7 @@ class BlockLineReader : public LineReader {
     if (!hold && OverLimit(stop)) return Cut(line);
     line->text = std::string_view(buffer_.data() + pos_, stop - pos_);
     line->end = std::string_view(buffer_.data() + stop, after - stop);
+    line->held_end = buffer_.data() + end_;
     pos_ = after;
     handed_ = hold;
     return RawRead::kLine;

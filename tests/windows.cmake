@@ -62,9 +62,11 @@ prask_win_tests(win_ini_tests LIBS prask_testing_ini
   ini/cmd_reader_test.cc
   ini/command_store_test.cc
   ini/corpus_test.cc
+  ini/kept_run_test.cc
   ini/key_actions_test.cc
   ini/lookup_test.cc
   ini/numbered_keys_test.cc
+  ini/pair_scan_test.cc
   ini/replacements_test.cc
   ini/search_index_test.cc
   ini/value_lists_test.cc)

@@ -21,6 +21,10 @@ class FileRewrite::ComparedOutput final : public OutputFile {
     if (old_ != nullptr) old_->Compare(data);
     return out_.Write(data);
   }
+  Status WriteBlock(ByteBlock* block) override {
+    if (old_ != nullptr) old_->Compare(block->view());
+    return out_.WriteBlock(block);
+  }
   Status Flush() override { return out_.Flush(); }
   Status Close() override { return out_.Close(); }
   std::string_view LineEnd() const override { return out_.LineEnd(); }

@@ -81,6 +81,22 @@ bool OldContent::Fill() {
 }
 
 long OldContent::ReadForMaker(char* buffer, size_t size, Status* error) {
+  if (maker_at_ == held_end() && !comparing_from_held()) {
+    // Nothing else needs these bytes: they need not be held on the way.
+    size_t count = 0;
+    if (OpenShared() && !at_end_) {
+      const Status read = shared_->Read(buffer, size, &count);
+      if (!read.ok) status_ = read;
+      if (!read.ok || count == 0) at_end_ = true;
+    }
+    if (!status_.ok) {
+      *error = status_;
+      return -1;
+    }
+    maker_at_ += count;
+    held_from_ = maker_at_;
+    return static_cast<long>(count);
+  }
   if (maker_at_ == held_end() && !Fill()) {
     if (status_.ok) return 0;
     *error = status_;

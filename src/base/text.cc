@@ -1,5 +1,7 @@
 #include "src/base/text.h"
 
+#include <cstring>
+
 namespace prask {
 
 std::string ltrim(std::string_view text) {
@@ -39,9 +41,18 @@ std::string UpperCase(std::string_view text) {
   return upper;
 }
 
+// Eight bytes at a time, upper-cased only where they differ.
 bool EqualUpper(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
+  size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y && UpperWord(x) != UpperWord(y)) return false;
+  }
+  for (; i < a.size(); ++i) {
     if (UpperChar(a[i]) != UpperChar(b[i])) return false;
   }
   return true;

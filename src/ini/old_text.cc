@@ -8,7 +8,7 @@
 namespace prask {
 namespace {
 
-constexpr size_t kBlockSize = 1 << 16;
+constexpr size_t kBlockSize = 1 << 17;
 constexpr char kEndOfData = '\x1A';
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "src/base/text.h"
 #include "src/ini/command_store.h"
 #include "src/ini/key_actions.h"
+#include "src/ini/kept_run.h"
 #include "src/ini/search.h"
 #include "src/ini/writer.h"
 
@@ -14,6 +15,7 @@ namespace prask {
 namespace {
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kEndOfData = 0x1A;
 
 constexpr const char* kCommentSectionTrace = "Commentsection: ";
 constexpr const char* kDeleteSectionTrace = "Deletesection : ";
@@ -65,8 +67,9 @@ class Pass {
     // A header is the scope of its own replacements; any other line gets
     // those of its section, often none, and no call then.
     const bool own_scope = size > 0 && (data[0] == '[' || (data[0] == ';' && size > 1 && data[1] == '['));
-    const std::string_view text = own_scope || reach_.replaces ? search_.ReplaceLine(log_, std::string_view(data, size))
-                                                               : RightTrimmed(std::string_view(data, size));
+    const std::string_view text = own_scope || reach_.replaces
+                                      ? search_.ReplaceLine(log_, std::string_view(data, size), line.raw.held_end)
+                                      : RightTrimmed(std::string_view(data, size));
     // A line the search views where the reader holds it is the line as
     // read, right-trimmed.
     line.as_read = text.data() == data;
@@ -99,9 +102,77 @@ class Pass {
     separator_ = false;
   }
 
+  // No command of the section can touch its lines that are no header, and
+  // no line is held back.
+  bool Untouched() const {
+    return state_.Fate == SectionFate::kKeep && !reach_.decides_key_lines && !reach_.uncomments && held_.empty();
+  }
+
+  // Where the run of lines from `from` (the start of the line after the
+  // one read last) ends that the pass would write exactly as they stand,
+  // one after the other, in the bytes held up to `held_end`: lines no
+  // command of the section can touch, and that are neither headers nor
+  // (in the normal form) lines it rewrites or drops. `from` when there is
+  // none.
+  const char* KeptRunEnd(const char* from, const char* held_end) {
+    if (!Untouched()) return from;
+    // Keeping the layout, blank lines stay where they are unless additions
+    // are to follow the section's last non-blank line.
+    if (keep_layout_ && search_.HasPendingAdditions()) return from;
+    const char* const stop = reach_.replaces ? search_.ReplaceFreeUntil(from, held_end) : held_end;
+    if (stop == from) return from;
+    RunRules rules;
+    rules.keep_layout = keep_layout_;
+    rules.lf = line_end_ == kLf;
+    return EndOfKeptRun(from, held_end, stop, rules);
+  }
+
+  // Where a run stopped, at `at`: a header the pass would write as it
+  // stands, of a section nothing names after one nothing names, so that the
+  // run goes on after it; in the normal form with the one empty line before
+  // it that serves as the empty line before a header. Returns the place
+  // after the header and stores its text in *header, or returns `at`.
+  const char* PlainHeaderAt(const char* at, const char* held_end, std::string_view* header) {
+    if (!state_.HeaderWritten || reach_.named || !Untouched()) return at;
+    const char* start = at;
+    if (!keep_layout_) {
+      if (static_cast<size_t>(held_end - start) <= line_end_.size() || start[0] != line_end_[0] ||
+          (line_end_.size() == 2 && start[1] != line_end_[1])) {
+        return at;
+      }
+      start += line_end_.size();
+    }
+    if (start == held_end || *start != '[') return at;
+    const char* end = start;
+    while (end < held_end && *end != '\n' && *end != '\r' && *end != kEndOfData) ++end;
+    // A CR last may be half of a CR LF.
+    if (end == held_end || *end == kEndOfData || (*end == '\r' && end + 1 == held_end)) return at;
+    const std::string_view line_end(end, *end == '\r' && end[1] == '\n' ? 2 : 1);
+    const std::string_view raw(start, static_cast<size_t>(end - start));
+    const std::string_view text = RightTrimmed(raw);
+    if (!keep_layout_ && (text.size() != raw.size() || !SameEnd(line_end))) return at;
+    // A header is the scope of its own replacements: the whole file's, for
+    // a section nothing names.
+    if (reach_.replaces && search_.ReplaceFreeUntil(start, held_end) < start + text.size()) return at;
+    if (search_.NamesSection(text)) return at;
+    *header = text;
+    return end + line_end.size();
+  }
+
+  // After a run that went over headers: the section of the last of them,
+  // `header`, is the one being read.
+  void EnterPlainSection(std::string_view header) { EnterSection(header); }
+
+  // Writes the run of KeptRunEnd, [from, end), as the lines stand.
+  void KeepRun(const char* from, const char* end) {
+    out_.KeepLines(from, static_cast<size_t>(end - from), keep_layout_ && LastLineIsBlank(from, end));
+    separator_ = false;
+  }
+
   // The reader moves its buffer: the views of the lines read end.
   void ViewsEnd() {
     out_.EndStretch();
+    search_.ViewsEnd();
     separator_ = false;
   }
 
@@ -130,7 +201,12 @@ class Pass {
     if (!keep_layout_) {
       // It may serve as the empty line before the next header.
       separator_ = line.raw.text.empty() && SameEnd(line.raw.end);
-      if (separator_) separator_line_ = line.raw;
+      // Kept in its parts (a view copied whole right after it was stored in
+      // two halves would wait for the stores).
+      if (separator_) {
+        separator_at_ = line.raw.text.data();
+        separator_end_size_ = line.raw.end.size();
+      }
       return;
     }
     if (state_.Fate == SectionFate::kDelete || search_.HasPendingAdditions()) {
@@ -267,7 +343,7 @@ class Pass {
   // before the header in the old file serves when it is just that.
   void EmptyLine() {
     if (separator_) {
-      out_.Keep(separator_line_.text.data(), 0, separator_line_.end.size());
+      out_.Keep(separator_at_, 0, separator_end_size_);
     } else {
       out_.NewLine("");
     }
@@ -323,7 +399,8 @@ class Pass {
   // The normal form: the line read last was an empty line that serves as
   // the empty line before a header.
   bool separator_ = false;
-  RawLine separator_line_;
+  const char* separator_at_ = nullptr;  // where it stands in the reader's buffer
+  size_t separator_end_size_ = 0;       // of its line end
   // Keeping the layout: the lines held back, their texts and line ends.
   std::vector<HeldLine> held_;
   std::string held_text_;
@@ -350,6 +427,21 @@ Status IniPass(const Logger& log, CommandSearch& search, LineReader* in, OutputF
       if (first && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
       first = false;
       pass.Read(line);
+      // The lines after it that the pass would write as they stand go out
+      // at once, unread one by one.
+      if (line.raw.held_end != nullptr && !line.raw.end.empty()) {
+        const char* const next = line.raw.end.data() + line.raw.end.size();
+        const char* run_end = pass.KeptRunEnd(next, line.raw.held_end);
+        // It goes on over the headers of sections that nothing names.
+        std::string_view header;
+        for (const char* after; (after = pass.PlainHeaderAt(run_end, line.raw.held_end, &header)) != run_end;) {
+          run_end = pass.KeptRunEnd(after, line.raw.held_end);
+        }
+        if (run_end != next && in->SkipTo(run_end)) {
+          pass.KeepRun(next, run_end);
+          if (!header.empty()) pass.EnterPlainSection(header);
+        }
+      }
     }
     if (first && in->HadByteOrderMark()) writer.Write(kByteOrderMark);
     if (!in->status().ok) return in->status();

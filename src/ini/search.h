@@ -46,8 +46,13 @@ class CommandSearch {
   // `line` right-trimmed and with the replacements of its scope applied, as
   // ReplaceLine does it (with its level-9 trace). A line no replacement
   // changed is viewed where it stands; a changed one is kept by the search
-  // until the next call.
-  virtual std::string_view ReplaceLine(const Logger& log, std::string_view line) = 0;
+  // until the next call. `held_end`, when not null, is where the bytes end
+  // that stand unchanged after the line until ViewsEnd (RawLine::held_end):
+  // the search may look ahead into them for the lines that follow.
+  virtual std::string_view ReplaceLine(const Logger& log, std::string_view line, const char* held_end = nullptr) = 0;
+
+  // The bytes after the lines given to ReplaceLine may change from now on.
+  virtual void ViewsEnd() {}
 
   // What commands may do to the lines of the current section that are no
   // header, live or commented: whether a replacement may change them
@@ -57,8 +62,26 @@ class CommandSearch {
   struct SectionReach {
     bool replaces = true;
     bool decides_key_lines = true;
+    // Whether a command may uncomment a commented key line of it
+    // (UncommentsKeyLine then more than false).
+    bool uncomments = true;
+    // Whether some command or replacement names the section: when none
+    // does, its end (FlushSection) does nothing, and nothing is pending.
+    bool named = true;
   };
   virtual SectionReach Reach() = 0;
+
+  // For the lines of the current section from `from` (a line start) on,
+  // with `held_end` as for ReplaceLine: the first place at or after `from`
+  // where a line may hold a text of a replacement that reaches them, or
+  // `held_end` when none does before it. A search that cannot tell returns
+  // `from`.
+  virtual const char* ReplaceFreeUntil(const char* from, const char* /*held_end*/) { return from; }
+
+  // True when a command or a replacement may name the section of the header
+  // `header` (as written, brackets included), as EnterSection would find it.
+  // A search that traces every line says yes.
+  virtual bool NamesSection(std::string_view /*header*/) { return true; }
 
   // The first section command (DeleteSection or CommentSection), newest
   // first, of the current section, whether done or not; null when none.

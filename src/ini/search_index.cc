@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -14,6 +15,7 @@
 #include "src/ini/command_kinds.h"
 #include "src/ini/key_actions.h"
 #include "src/ini/numbered_keys.h"
+#include "src/ini/pair_scan.h"
 #include "src/ini/replacements.h"
 #include "src/ini/command_store.h"
 #include "src/base/text.h"
@@ -34,18 +36,36 @@ constexpr char kWholeFile[] = "[]";
 constexpr int32_t kNone = std::numeric_limits<int32_t>::max();  // no position
 constexpr int32_t kNoEntry = -1;                                // no section, key, value or family
 
-// FNV-1a over the bytes of `text` (upper-cased when `fold`), started from
-// `seed`, with a final mix so that the low bits serve as a table index.
+uint64_t Mix(uint64_t hash, uint64_t word) {
+  hash = (hash ^ word) * 0x9E3779B97F4A7C15ull;
+  return hash ^ (hash >> 29);
+}
+
+// A hash of `text` (upper-cased when `fold`), started from `seed`, eight
+// bytes at a time; its low bits serve as a table index.
 uint32_t HashText(uint32_t seed, std::string_view text, bool fold) {
-  uint32_t hash = 2166136261u ^ (seed * 2654435761u);
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(fold ? UpperChar(c) : c);
-    hash *= 16777619u;
+  uint64_t hash = (static_cast<uint64_t>(seed) << 32) ^ text.size();
+  const char* data = text.data();
+  size_t left = text.size();
+  for (; left >= 8; data += 8, left -= 8) {
+    uint64_t word;
+    std::memcpy(&word, data, 8);
+    hash = Mix(hash, fold ? UpperWord(word) : word);
   }
-  hash ^= hash >> 16;
-  hash *= 0x85ebca6bu;
-  hash ^= hash >> 13;
-  return hash;
+  if (left > 0) {
+    // The last bytes: the eight that end the text, without those hashed
+    // already, or the few of a short text one by one.
+    uint64_t word = 0;
+    if (text.size() >= 8) {
+      std::memcpy(&word, data + left - 8, 8);
+      word >>= 8 * (8 - left);
+    } else {
+      for (size_t i = 0; i < left; ++i) word |= static_cast<uint64_t>(static_cast<unsigned char>(data[i])) << (8 * i);
+    }
+    hash = Mix(hash, fold ? UpperWord(word) : word);
+  }
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return static_cast<uint32_t>(hash >> 32);
 }
 
 // An open-addressing table of entries (indexes into the caller's records),
@@ -55,7 +75,7 @@ class EntryTable {
  public:
   template <typename Same>
   int32_t Find(uint32_t hash, Same same) const {
-    if (slots_.empty()) return kNoEntry;
+    if (slots_.empty() || !MayHold(hash)) return kNoEntry;
     const size_t mask = slots_.size() - 1;
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const Slot& slot = slots_[i];
@@ -68,9 +88,23 @@ class EntryTable {
     if (2 * (count_ + 1) > slots_.size()) Grow(slots_.empty() ? 16 : slots_.size() * 2);
     Place(hash, entry);
     ++count_;
+    Mark(hash);
   }
 
  private:
+  // Most texts looked up (the headers of a file, its keys) are in no table;
+  // a bit for each hash kept, four bits per slot, few enough to stay in the
+  // processor's cache while the file streams through it, tells most of them
+  // without a look at the slots.
+  bool MayHold(uint32_t hash) const {
+    const size_t bit = (hash >> 7) & (filter_.size() * 64 - 1);
+    return (filter_[bit / 64] >> (bit % 64)) & 1;
+  }
+  void Mark(uint32_t hash) {
+    const size_t bit = (hash >> 7) & (filter_.size() * 64 - 1);
+    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+
   struct Slot {
     uint32_t hash = 0;
     int32_t entry = kNoEntry;
@@ -87,12 +121,17 @@ class EntryTable {
     std::vector<Slot> old;
     old.swap(slots_);
     slots_.assign(slots, Slot());
+    filter_.assign(slots / 16, 0);
     for (const Slot& slot : old) {
-      if (slot.entry != kNoEntry) Place(slot.hash, slot.entry);
+      if (slot.entry != kNoEntry) {
+        Place(slot.hash, slot.entry);
+        Mark(slot.hash);
+      }
     }
   }
 
   std::vector<Slot> slots_;
+  std::vector<uint64_t> filter_;
   size_t count_ = 0;
 };
 
@@ -195,18 +234,42 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   }
 
   // Below verbosity 9 a replacement sends no trace.
-  std::string_view ReplaceLine(const Logger&, std::string_view line) override {
+  std::string_view ReplaceLine(const Logger&, std::string_view line, const char* held_end) override {
     while (!line.empty() && IsBlank(line.back())) line.remove_suffix(1);
     header_known_ = false;
-    if (!replaces_.empty()) Replace(&line);
+    if (replaces_.empty()) return line;
+    // Most lines are no header, belong to a section without replacements of
+    // its own and hold none of the whole file's texts; the scan tells them
+    // from the bytes ahead, looked at once for many lines.
+    std::string_view own;
+    if (held_end != nullptr && scan_ != nullptr && (current_ == kNoEntry || sections_[current_].replaces == kNoEntry) &&
+        !OwnScope(line, &own) && !scan_->MayHold(line, held_end)) {
+      return line;
+    }
+    Replace(&line, held_end);
     return line;
+  }
+
+  void ViewsEnd() override {
+    if (scan_ != nullptr) scan_->Forget();
   }
 
   SectionReach Reach() override {
     SectionReach reach;
     reach.replaces = ScopeOf(current_).entries_begin != ScopeOf(current_).entries_end;
     reach.decides_key_lines = current_ != kNoEntry && sections_[current_].has_keys;
+    reach.uncomments = current_ != kNoEntry && sections_[current_].has_uncomment;
+    reach.named = current_ != kNoEntry;
     return reach;
+  }
+
+  bool NamesSection(std::string_view header) override { return FindSection(header) != kNoEntry; }
+
+  const char* ReplaceFreeUntil(const char* from, const char* held_end) override {
+    if (ScopeOf(current_).entries_begin == ScopeOf(current_).entries_end) return held_end;
+    // Only the whole file's texts are looked for ahead.
+    if (scan_ == nullptr || (current_ != kNoEntry && sections_[current_].replaces != kNoEntry)) return from;
+    return scan_->NextFrom(from, held_end);
   }
 
   const CmdNode* SectionCommand() override {
@@ -383,7 +446,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   int32_t AddSection(std::string_view name);
   int32_t AddKey(int32_t section, std::string_view key);
   ValueInfo& AddValue(int32_t key, ValueTag tag, std::string_view value);
-  void Replace(std::string_view* line);
+  void Replace(std::string_view* line, const char* held_end);
   CmdNode* Decide();
   void RaiseFamiliesBefore(int32_t key, int32_t position, int32_t n);
   void FlushPending(int32_t section, SectionEnd& end);
@@ -415,6 +478,7 @@ class CommandIndex : public CommandSearch, public NumberKeeper {
   std::vector<uint32_t> scope_entries_;
   std::vector<uint32_t> scope_texts_;
   std::unique_ptr<ReplaceFilter> filter_;  // over texts_, when some scope has many
+  std::unique_ptr<PairScan> scan_;         // over the whole file's texts, when their pairs are few
   // Which texts occur in the line: texts_present_[text] == line_stamp_.
   std::vector<uint32_t> texts_present_;
   uint32_t line_stamp_ = 0;
@@ -604,6 +668,12 @@ void CommandIndex::IndexReplaces() {
     many = many || own_scopes_.back().texts_end - own_scopes_.back().texts_begin > kFilterFrom;
   }
   if (many) filter_ = std::make_unique<ReplaceFilter>(filter_texts);
+  std::vector<std::string_view> whole_file_texts;
+  for (uint32_t i = whole_file_.texts_begin; i < whole_file_.texts_end; ++i) {
+    whole_file_texts.push_back(filter_texts[scope_texts_[i]]);
+  }
+  scan_ = std::make_unique<PairScan>(whole_file_texts);
+  if (!scan_->usable()) scan_.reset();
 }
 
 ReplaceScope CommandIndex::AddScope(const std::vector<uint32_t>& entries) {
@@ -621,7 +691,7 @@ ReplaceScope CommandIndex::AddScope(const std::vector<uint32_t>& entries) {
   return scope;
 }
 
-void CommandIndex::Replace(std::string_view* line) {
+void CommandIndex::Replace(std::string_view* line, const char* held_end) {
   // A header is its own scope, so a replacement can rename it.
   int32_t section = current_;
   std::string_view own;
@@ -632,7 +702,11 @@ void CommandIndex::Replace(std::string_view* line) {
     header_known_ = true;
   }
   const ReplaceScope& scope = ScopeOf(section);
-  if (scope.entries_begin == scope.entries_end || !MarkPresentTexts(scope, *line)) return;
+  if (scope.entries_begin == scope.entries_end) return;
+  // A header of a section without replacements of its own: the scan over
+  // the bytes ahead tells it too.
+  if (held_end != nullptr && scan_ != nullptr && &scope == &whole_file_ && !scan_->MayHold(*line, held_end)) return;
+  if (!MarkPresentTexts(scope, *line)) return;
   // A step whose text does not occur in the line has nothing to do; once a
   // step has changed the line, the texts are looked for in the new line.
   bool copied = false;

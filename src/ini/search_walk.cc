@@ -21,9 +21,12 @@ class PlainWalk : public CommandSearch {
 
   void EnterSection(const std::string& section) override { section_ = section; }
 
-  std::string_view ReplaceLine(const Logger& log, std::string_view line) override {
+  std::string_view ReplaceLine(const Logger& log, std::string_view line, const char*) override {
     line_ = prask::ReplaceLine(log, commands_.ReplaceList, line, section_);
-    const std::string_view trimmed = line.substr(0, line_.size());
+    // Unchanged when it is the line right-trimmed; a replacement may also
+    // leave a shorter start of the line, which is a change.
+    std::string_view trimmed = line;
+    while (!trimmed.empty() && IsBlank(trimmed.back())) trimmed.remove_suffix(1);
     return trimmed == line_ ? trimmed : std::string_view(line_);
   }
 

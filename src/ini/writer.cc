@@ -16,7 +16,9 @@ constexpr size_t kStraightFrom = 1 << 14;
 }  // namespace
 
 IniWriter::IniWriter(OutputFile& file, std::string_view line_end, bool keep_layout)
-    : file_(file), line_end_(line_end), keep_layout_(keep_layout), buffer_(kBlockSize) {}
+    : file_(file), line_end_(line_end), keep_layout_(keep_layout) {
+  Room();
+}
 
 // An internal error unwinds through here: what was written up to it still
 // reaches the file, as it did without the writer.
@@ -24,12 +26,12 @@ IniWriter::~IniWriter() { Flush(); }
 
 void IniWriter::OwnLine(std::string_view text, std::string_view tail, std::string_view end) {
   if (stretch_size_ > 0 || open_) Interrupt();
-  if (used_ + text.size() + tail.size() + end.size() > buffer_.size()) {
+  if (buffer_.size + text.size() + tail.size() + end.size() > buffer_.capacity) {
     Spill(text, tail, end);
   } else {
     for (std::string_view piece : {text, tail, end}) {
-      if (!piece.empty()) std::memcpy(buffer_.data() + used_, piece.data(), piece.size());
-      used_ += piece.size();
+      if (!piece.empty()) std::memcpy(buffer_.bytes.get() + buffer_.size, piece.data(), piece.size());
+      buffer_.size += piece.size();
     }
   }
   Count(text, tail, end.empty());
@@ -68,22 +70,32 @@ Status IniWriter::Write(std::string_view data) {
 }
 
 void IniWriter::Append(std::string_view data) {
-  if (used_ + data.size() > buffer_.size()) {
+  if (buffer_.size + data.size() > buffer_.capacity) {
     Flush();
-    if (data.size() >= buffer_.size()) {
+    if (data.size() >= buffer_.capacity) {
       file_.Write(data);
       return;
     }
   }
-  if (!data.empty()) std::memcpy(buffer_.data() + used_, data.data(), data.size());
-  used_ += data.size();
+  if (!data.empty()) std::memcpy(buffer_.bytes.get() + buffer_.size, data.data(), data.size());
+  buffer_.size += data.size();
 }
 
 Status IniWriter::Flush() {
   EndStretch();
-  if (used_ > 0) file_.Write(std::string_view(buffer_.data(), used_));
-  used_ = 0;
+  if (buffer_.size > 0) {
+    file_.WriteBlock(&buffer_);
+    Room();
+  }
   return Status::Ok();
+}
+
+void IniWriter::Room() {
+  // The file may give back room of another size, or none.
+  buffer_.size = 0;
+  if (buffer_.capacity >= kBlockSize) return;
+  buffer_.bytes.reset(new char[kBlockSize]);
+  buffer_.capacity = kBlockSize;
 }
 
 void IniWriter::Spill(std::string_view text, std::string_view tail, std::string_view end) {

@@ -55,6 +55,19 @@ class IniWriter final : public OutputFile {
     Count(std::string_view(text, size), {}, end_size == 0);
   }
 
+  // Whole lines as they stand in the reader's buffer, `size` bytes at
+  // `text` ending in a line end, kept as Keep keeps one; `last_blank`: the
+  // last of them holds only blanks and tabs.
+  void KeepLines(const char* text, size_t size, bool last_blank) {
+    if (open_) Interrupt();
+    if (stretch_size_ > 0 && stretch_begin_ + stretch_size_ != text) EndStretch();
+    if (stretch_size_ == 0) stretch_begin_ = text;
+    stretch_size_ += size;
+    wrote_line_ = true;
+    last_blank_ = last_blank;
+    open_ = false;
+  }
+
   // Writes the lines kept so far; their views may end afterwards.
   void EndStretch();
 
@@ -78,6 +91,8 @@ class IniWriter final : public OutputFile {
   // written, and a last line without a line end gets one.
   void Interrupt();
   void Append(std::string_view data);
+  // Empty room of at least the writer's block size in buffer_.
+  void Room();
   void Spill(std::string_view text, std::string_view tail, std::string_view end);
   // Notes that a line of `text` and `tail` was written, without a line end
   // when `open`.
@@ -97,8 +112,8 @@ class IniWriter final : public OutputFile {
   OutputFile& file_;
   std::string_view line_end_;
   bool keep_layout_;
-  std::vector<char> buffer_;
-  size_t used_ = 0;
+  // What is gathered; handed to the file whole (OutputFile::WriteBlock).
+  ByteBlock buffer_;
   // The lines kept in the reader's buffer, not written yet.
   const char* stretch_begin_ = nullptr;
   size_t stretch_size_ = 0;

@@ -190,6 +190,14 @@ TEST(OldContentTest, AReadFailureIsADifferenceAndTheMakersFailure) {
     EXPECT_EQ(run.read.error, "Input/output error");
     Source compared(Text(200000), 4096, fail_after);
     EXPECT_FALSE(Compare(compared, Maker::kNone, compared.data).same);
+    // Once the contents differ, the maker reads on alone: its failure still
+    // shows.
+    for (Maker maker : {Maker::kInStep, Maker::kWritesFirst}) {
+      Source changed(Text(200000), 4096, fail_after);
+      Outcome alone = Compare(changed, maker, "#" + changed.data.substr(1));
+      EXPECT_FALSE(alone.same);
+      EXPECT_EQ(alone.read.error, "Input/output error");
+    }
   }
 }
 

@@ -119,5 +119,44 @@ TEST(EqualUpperTest, WholeTextsWithoutRegardToAsciiCase) {
   }
 }
 
+// Texts long enough to be compared eight bytes at a time: every byte value
+// against every other, at each place of a word and in the bytes after the
+// last whole word, as UpperChar decides.
+TEST(EqualUpperTest, EveryBytePairInLongTexts) {
+  const std::string base = "[386Enh.WS000045] device";  // 24 bytes: three words
+  for (size_t at : {size_t{0}, size_t{5}, size_t{7}, size_t{16}, size_t{23}}) {
+    for (int x = 0; x < 256; ++x) {
+      for (int y = 0; y < 256; ++y) {
+        std::string a = base;
+        std::string b = base;
+        a[at] = static_cast<char>(x);
+        b[at] = static_cast<char>(y);
+        const bool expected = UpperChar(a[at]) == UpperChar(b[at]);
+        if (EqualUpper(a, b) != expected || EqualUpper(a + "tail", b + "TAIL") != expected) {
+          ADD_FAILURE() << "bytes " << x << " and " << y << " at " << at;
+          return;
+        }
+      }
+    }
+  }
+}
+
+TEST(UpperWordTest, UpperCasesEachByteAsUpperChar) {
+  for (int c = 0; c < 256; ++c) {
+    for (int k = 0; k < 8; ++k) {
+      // The byte among neighbours that change case and ones that do not.
+      unsigned char bytes[8] = {'a', 'Z', '{', 0xE4, '`', 'z', '@', 'm'};
+      bytes[k] = static_cast<unsigned char>(c);
+      uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+      const uint64_t upper = UpperWord(word);
+      for (int i = 0; i < 8; ++i) {
+        const char expected = UpperChar(static_cast<char>(bytes[i]));
+        ASSERT_EQ(static_cast<char>(upper >> (8 * i)), expected) << "byte " << c << " at " << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace prask

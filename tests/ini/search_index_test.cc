@@ -36,6 +36,7 @@ struct PassResult {
 // A random edit: an INI text (null: no old content) and CMD lines.
 struct EditCase {
   bool has_ini = true;
+  bool lf = false;  // the pass writes LF alone
   std::string ini;
   std::vector<std::string> cmd;
 
@@ -57,6 +58,7 @@ class EditMaker {
   EditCase Make() {
     EditCase edit;
     edit.has_ini = !Chance(4);
+    edit.lf = Chance(20);
     const size_t ini_lines = Pick(45);
     for (size_t i = 0; edit.has_ini && i < ini_lines; ++i) edit.ini += IniLine() + (Chance(10) ? "\r\n" : "\n");
     const size_t commands = 1 + Pick(18);
@@ -94,6 +96,11 @@ class EditMaker {
     return Vary(One(kSections));
   }
 
+  std::string UnnamedSection() {
+    static const char* const kSections[] = {"Other", "plain 1", "Fonts2"};
+    return Vary(One(kSections));
+  }
+
   // A key, now and then with a number, so that it may be a member of a
   // family or look like one (Fonts1, x1y2).
   std::string Key() {
@@ -120,7 +127,9 @@ class EditMaker {
       case 0:
       case 1:
       case 2:
-        return "[" + Section() + "]" + Blanks();
+        // Now and then a section that no command names, whose lines the
+        // pass may write without looking at them one by one.
+        return "[" + (Chance(30) ? UnnamedSection() : Section()) + "]" + Blanks();
       case 3:
         return ";[" + Section() + "]";
       case 4:
@@ -181,7 +190,7 @@ class CommandIndexTest : public ::testing::Test {
     StringOutput out;
     PassResult result;
     try {
-      IniPass(LogAt(options.Verbose), *search, reader.get(), out);
+      IniPass(LogAt(options.Verbose), *search, reader.get(), out, edit.lf ? kLf : kCrLf, options.KeepLayout);
     } catch (const ProgramEnd& end) {
       result.end_status = end.status;
     }
@@ -225,13 +234,17 @@ TEST_F(CommandIndexTest, TheIndexDecidesAsThePlainWalkDoes) {
     EditMaker maker(20260101u + static_cast<uint32_t>(verbose));
     for (uint32_t i = 0; i < kCases; ++i) {
       const EditCase edit = maker.Make();
+      // A third of the cases keep the layout.
+      options.KeepLayout = i % 3 == 2;
       const PassResult plain = Run(SearchKind::kPlainWalk, edit, options);
       const PassResult indexed = Run(SearchKind::kIndex, edit, options);
       const bool same = plain.out == indexed.out && plain.messages == indexed.messages &&
                         plain.end_status == indexed.end_status && plain.commands == indexed.commands &&
                         plain.env == indexed.env;
       if (!same) {
-        SCOPED_TRACE("verbosity " + std::to_string(verbose) + ", case " + std::to_string(i) + "\n" + edit.Describe());
+        SCOPED_TRACE("verbosity " + std::to_string(verbose) + ", case " + std::to_string(i) +
+                     (options.KeepLayout ? ", keeping the layout" : "") + (edit.lf ? ", LF" : "") + "\n" +
+                     edit.Describe());
         EXPECT_EQ(plain.out, indexed.out);
         EXPECT_EQ(plain.messages, indexed.messages);
         EXPECT_EQ(plain.end_status, indexed.end_status);
