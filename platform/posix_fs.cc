@@ -18,6 +18,7 @@
 #include "platform/posix_attributes.h"
 #include "platform/posix_interrupts.h"
 #include "platform/posix_paths.h"
+#include "platform/posix_release.h"
 #include "platform/posix_sync.h"
 #include "platform/posix_writer.h"
 #include "platform/temp_names.h"
@@ -27,6 +28,11 @@ namespace prask {
 namespace {
 
 constexpr size_t kOutputBufferSize = 1 << 16;
+
+// Removing a file from this size on leaves the freeing of its blocks to a
+// process of its own (ReleaseAside); below it a fork costs more than it
+// saves.
+constexpr off_t kReleaseAsideFrom = off_t{8} << 20;
 
 class FdCloser {
  public:
@@ -576,7 +582,19 @@ class PosixFileSystem : public FileSystem {
     ReachedName name;
     Status status = ReachName(path, LastPart::kAsIs, &name);
     if (!status.ok) return status;
-    if (::unlinkat(name.dir(), name.leaf().c_str(), 0) != 0) return Status::FromErrno(errno);
+    // The blocks of a large file's last name are freed outside the run.
+    int held = -1;
+    struct stat st;
+    if (::fstatat(name.dir(), name.leaf().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_nlink == 1 && st.st_size >= kReleaseAsideFrom) {
+      held = ::openat(name.dir(), name.leaf().c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
+    if (::unlinkat(name.dir(), name.leaf().c_str(), 0) != 0) {
+      const Status failed = Status::FromErrno(errno);
+      if (held >= 0) ::close(held);
+      return failed;
+    }
+    if (held >= 0) ReleaseAside(held);
     return Status::Ok();
   }
 
