@@ -528,6 +528,21 @@ def check_targets(all_workloads, plan):
             add(goal, "n/a", "no figure")
         else:
             add(goal, verdict(entry["x_line"] <= limit), "%.2fx" % entry["x_line"])
+    for tool in ("prask", "prask --keep-layout"):
+        entry = median_of(all_workloads, large, tool)
+        goal = "%s <= 1.5x durable copy on %s" % (tool, large)
+        if entry.get("x_durable") is None:
+            add(goal, "n/a", "no figure")
+        else:
+            add(goal, verdict(entry["x_durable"] <= 1.5), "%.2fx" % entry["x_durable"])
+    plain = median_of(all_workloads, large, "prask").get("median")
+    kept = median_of(all_workloads, large, "prask --keep-layout").get("median")
+    goal = "--keep-layout on %s no slower than the design's form" % large
+    if plain and kept:
+        # The figures move by some 10 % from run to run.
+        add(goal, verdict(kept <= plain * 1.1), "%s against %s" % (human_seconds(kept), human_seconds(plain)))
+    else:
+        add(goal, "n/a", "no figure")
     edit = median_of(all_workloads, large, "prask").get("median")
     diffed = median_of(all_workloads, large, "prask --diff").get("median")
     goal = "--diff on %s costs less than the edit" % large

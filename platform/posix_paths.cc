@@ -130,6 +130,28 @@ int ReachedName::Open(int flags, unsigned mode) const {
 
 int ReachedName::OpenFolder() const { return ::openat(dir_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
 
+namespace {
+
+// A link of /proc names a descriptor (a pipe, a socket, a folder): the
+// system follows it. The walk goes on in `into`, a folder, or ends at
+// `object`.
+Status FollowDescriptorLink(int dir, const std::string& name, bool is_last, Owned* into, Owned* object) {
+  Owned target(::openat(dir, name.c_str(), O_PATH | O_CLOEXEC));
+  if (target.get() < 0) return Status::FromErrno(errno);
+  struct stat st;
+  if (::fstat(target.get(), &st) != 0) return Status::FromErrno(errno);
+  if (S_ISDIR(st.st_mode)) {
+    into->reset(target.release());
+  } else if (!is_last) {
+    return Status::FromErrno(ENOTDIR);
+  } else {
+    object->reset(target.release());
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
 Status ReachName(const std::string& path, LastPart last, ReachedName* out) {
   *out = ReachedName();
   if (path.empty()) return Status::FromErrno(ENOENT);
@@ -172,22 +194,17 @@ Status ReachName(const std::string& path, LastPart last, ReachedName* out) {
       Status read = LinkText(part.get(), &text);
       if (!read.ok) return read;
       if (OnProc(dir.get()) && (text.empty() || text[0] != '/')) {
-        // A link of /proc names a descriptor (a pipe, a socket): the
-        // system follows it.
-        Owned target(::openat(dir.get(), name.c_str(), O_PATH | O_CLOEXEC));
-        if (target.get() < 0) return Status::FromErrno(errno);
-        struct stat target_st;
-        if (::fstat(target.get(), &target_st) != 0) return Status::FromErrno(errno);
-        if (S_ISDIR(target_st.st_mode)) {
-          dir.reset(target.release());
-          folder = Join(folder, name);
-          leaf = ".";
-          continue;
+        Owned into;
+        Status followed = FollowDescriptorLink(dir.get(), name, is_last, &into, &object);
+        if (!followed.ok) return followed;
+        if (object.get() >= 0) {
+          leaf.clear();
+          break;
         }
-        if (!is_last) return Status::FromErrno(ENOTDIR);
-        object.reset(target.release());
-        leaf.clear();
-        break;
+        dir.reset(into.release());
+        folder = Join(folder, name);
+        leaf = ".";
+        continue;
       }
       if (text.empty()) return Status::FromErrno(ENOENT);
       PutInFront(text, &parts);
