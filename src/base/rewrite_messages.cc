@@ -8,6 +8,7 @@ constexpr char kNotRegular[] = "Not a regular file, not edited: ";
 constexpr char kChanged[] = "Changed by another program, not replaced: ";
 constexpr char kFlushFailed[] = "Flush failed: ";
 constexpr char kProblem[] = "Problem: ";
+constexpr char kWriteFailed[] = "Write file failed: ";
 constexpr char kOwnerNotKept[] = "Owner not kept: ";
 constexpr char kAttributesNotKept[] = "Attributes not kept: ";
 constexpr char kWaiting[] = "Waiting for another run in: ";
@@ -32,6 +33,11 @@ void SayRefusal(const Logger& log, Failure why, const std::string& name, const s
     case Failure::kSystem:
       return;
   }
+}
+
+void SayWriteFailed(const Logger& log, const std::string& name, const Status& status) {
+  log.Msg(1, kWriteFailed, name);
+  log.Msg(1, kProblem, status.error);
 }
 
 void SayNotKept(const Logger& log, const std::string& name, const NotKept& what) {

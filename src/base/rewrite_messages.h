@@ -16,6 +16,10 @@ namespace prask {
 // failure of the system (kSystem) is left to the caller's own words.
 void SayRefusal(const Logger& log, Failure why, const std::string& name, const std::string& problem);
 
+// Says at level 1 that writing the new content of `name` failed, and the
+// system's text.
+void SayWriteFailed(const Logger& log, const std::string& name, const Status& status);
+
 // Says at level 1 what the new file `name` could not take over of the old.
 void SayNotKept(const Logger& log, const std::string& name, const NotKept& what);
 

@@ -31,7 +31,6 @@ constexpr const char* kRemoveFailed = "Removefile failed: ";
 constexpr const char* kRenameTo = "Rename to :";
 constexpr const char* kRenameFailed = "Rename file failed: ";
 constexpr const char* kReadFailed = "Read file failed: ";
-constexpr const char* kWriteFailed = "Write file failed: ";
 constexpr const char* kProblem = "Problem: ";
 constexpr const char* kInFile = "InFile :";
 constexpr const char* kOutFile = "OutFile:";
@@ -72,7 +71,7 @@ class IniRewriteMessages : public RewriteMessages {
         ReportFailure(log_, kReadFailed, name, status);
         break;
       default:
-        ReportFailure(log_, kWriteFailed, name, status);
+        SayWriteFailed(log_, name, status);
         break;
     }
   }

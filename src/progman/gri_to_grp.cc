@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "src/base/file_rewrite.h"
 #include "src/base/rewrite_messages.h"
+#include "src/progman/converter_messages.h"
 #include "src/progman/grp_format.h"
 #include "src/progman/grp_icons.h"
 #include "src/base/text.h"
@@ -48,13 +49,10 @@ constexpr char kNoMemoryForValue[] = "Out of memory\n";
 constexpr char kNoMemoryForImage[] = "Not enough memory to create GRP file\n";
 constexpr char kTooLargeHead[] = "GRP file too large, not written <";
 constexpr char kCantCreateOutHead[] = "Can't create outfile <";
-constexpr char kWriteFailed[] = "Write file failed: ";
 constexpr char kNotTextHead[] = "GRI file is not a text file <";
 constexpr char kNotGroupHead[] = "Not a group file, not replaced <";
 constexpr char kGrpIsGriHead[] = "GRP file is the GRI file <";
-constexpr char kNotRegularHead[] = "Not a regular file <";
 constexpr char kUnchanged[] = "GRP file unchanged: ";
-constexpr char kProblem[] = "Problem: ";
 
 // The window a group gets when the GRI text gives it no size: room for a
 // row of up to eight icons, one more row for every further eight.
@@ -274,31 +272,17 @@ bool ReadGriFile(const RunOptions& options, const Logger& log, Console& console,
 }
 
 // The compile's words for the steps of its rewrite of the group file.
-class GrpRewriteMessages : public RewriteMessages {
+class GrpRewriteMessages : public ConverterRewriteMessages {
  public:
-  GrpRewriteMessages(const Logger& log, Console& console) : RewriteMessages(log), console_(console) {}
-
-  // A group file that is no regular file is named on standard output, as
-  // the converters' other refusals are.
-  void Refused(Failure why, const std::string& name, const std::string& problem) override {
-    if (why == Failure::kNotRegular) {
-      console_.Out(kNotRegularHead + name + kNameTail);
-      return;
-    }
-    RewriteMessages::Refused(why, name, problem);
-  }
+  using ConverterRewriteMessages::ConverterRewriteMessages;
 
   void Failed(RewriteStep step, const std::string& name, const Status& status) override {
     if (step == RewriteStep::kBegin) {
       console_.Out(kCantCreateOutHead + name + kNameTail);
       EndProgram(kExitCantCreate);
     }
-    log_.Msg(1, kWriteFailed, name);
-    log_.Msg(1, kProblem, status.error);
+    SayWriteFailed(log_, name, status);
   }
-
- private:
-  Console& console_;
 };
 
 // The bytes of the group file being replaced, which lend their icon images;

@@ -7,6 +7,7 @@
 #include "platform/text_lines.h"
 #include "src/base/file_rewrite.h"
 #include "src/base/rewrite_messages.h"
+#include "src/progman/converter_messages.h"
 #include "src/base/log.h"
 #include "src/base/version.h"
 #include "src/progman/gri_to_grp.h"
@@ -43,11 +44,8 @@ constexpr char kNameTail[] = ">\n";
 constexpr char kHeaderReadError[] = "Inputfile error reading GRP Header\n";
 constexpr char kInvalidGrpFile[] = "Invalid GRP file\n";
 constexpr char kCantReadItem[] = "Can't read PRG Item Nr. ";
-constexpr char kWriteFailed[] = "Write file failed: ";
 constexpr char kGriIsGrpHead[] = "GRI file is the GRP file <";
-constexpr char kNotRegularHead[] = "Not a regular file <";
 constexpr char kNotGriHead[] = "Not a GRI file, not replaced <";
-constexpr char kProblem[] = "Problem: ";
 
 // The tags of the list that starts at `group_size`, kept per slot for slots
 // below `slots`. The list is walked once; each step moves forward by at
@@ -98,19 +96,9 @@ void LogCommandSplit(const Logger& log, const std::string& command) {
 }
 
 // The decompile's words for the steps of its rewrite of the GRI file.
-class GriRewriteMessages : public RewriteMessages {
+class GriRewriteMessages : public ConverterRewriteMessages {
  public:
-  GriRewriteMessages(const Logger& log, Console& console) : RewriteMessages(log), console_(console) {}
-
-  // A GRI file that is no regular file is named on standard output, as the
-  // converters' other refusals are.
-  void Refused(Failure why, const std::string& name, const std::string& problem) override {
-    if (why == Failure::kNotRegular) {
-      console_.Out(kNotRegularHead + name + kNameTail);
-      return;
-    }
-    RewriteMessages::Refused(why, name, problem);
-  }
+  using ConverterRewriteMessages::ConverterRewriteMessages;
 
   void Failed(RewriteStep step, const std::string& name, const Status& status) override {
     if (step == RewriteStep::kBegin) {
@@ -119,12 +107,8 @@ class GriRewriteMessages : public RewriteMessages {
     }
     // A GRI text cut short would be compiled into a group that lost items;
     // the GRI file keeps what it held.
-    log_.Msg(1, kWriteFailed, name);
-    log_.Msg(1, kProblem, status.error);
+    SayWriteFailed(log_, name, status);
   }
-
- private:
-  Console& console_;
 };
 
 // True unless `file` holds something a GRI text must not replace: bytes

@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "src/base/exit.h"
+#include "tests/e2e/preloaded.h"
 #include "tests/testing/app_samples.h"
 #include "tests/testing/app_spawn.h"
 #include "tests/testing/fakes.h"
@@ -28,17 +29,6 @@ namespace {
 const char kIni[] = "[a]\r\nk=0\r\n";
 const char kEdited[] = "[a]\r\nk=1\r\n";
 const char kLockFile[] = ".prask.lock";
-
-// A run in `dir` with the preload library set to `setting`.
-ChildSetup Preloaded(const std::string& dir, const std::string& setting) {
-  ChildSetup setup;
-  setup.cwd = dir;
-  const char* asan = ::getenv("ASAN_OPTIONS");
-  setup.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
-  setup.env.push_back(std::string("LD_PRELOAD=") + PRASK_KILL_LIBRARY);
-  setup.env.push_back(setting);
-  return setup;
-}
 
 // How often a complete run of `args` in `dir` makes `call`.
 long CallsOf(const std::string& call, const std::vector<std::string>& args, const std::string& dir,

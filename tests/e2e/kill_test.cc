@@ -19,6 +19,7 @@
 #include <sstream>
 
 #include "gtest/gtest.h"
+#include "tests/e2e/preloaded.h"
 #include "tests/testing/app_samples.h"
 #include "tests/testing/app_spawn.h"
 #include "tests/testing/fakes.h"
@@ -216,11 +217,7 @@ class KillDuringRewrite : public ::testing::TestWithParam<size_t> {
       ASSERT_EQ(::mkdir(dir_.File("tmp").c_str(), 0700), 0);
       setup_.env = {"TEMP=" + dir_.File("tmp"), "TMP="};
     }
-    // The sanitizer runtime of the test build would refuse a library
-    // loaded before it.
-    const char* asan = ::getenv("ASAN_OPTIONS");
-    setup_.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
-    setup_.env.push_back(std::string("LD_PRELOAD=") + PRASK_KILL_LIBRARY);
+    AddPreload(&setup_.env);
     for (const auto& [name, bytes] : campaign_.inputs()) {
       dir_.Write(name, bytes);
       inputs_.push_back(name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/e2e/preloaded.h"
 #include "tests/testing/app_samples.h"
 #include "tests/testing/app_spawn.h"
 #include "tests/testing/fakes.h"
@@ -26,17 +27,6 @@ std::vector<std::string> TempsOfW(const std::string& dir) {
     if (IsReplacementTemp(name) && name.rfind(kTempHead, 0) == 0) temps.push_back(name);
   }
   return temps;
-}
-
-// A run in `dir` that the preload library ends or holds at a chosen call.
-ChildSetup Preloaded(const std::string& dir, const std::string& setting) {
-  ChildSetup setup;
-  setup.cwd = dir;
-  const char* asan = ::getenv("ASAN_OPTIONS");
-  setup.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
-  setup.env.push_back(std::string("LD_PRELOAD=") + PRASK_KILL_LIBRARY);
-  setup.env.push_back(setting);
-  return setup;
 }
 
 TEST(Leftovers, TheNextRunRemovesWhatAKilledRunLeftOfTheSameFile) {

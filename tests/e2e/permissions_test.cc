@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "tests/e2e/preloaded.h"
 #include "tests/testing/app_samples.h"
 #include "tests/testing/app_spawn.h"
 #include "tests/testing/fakes.h"
@@ -56,17 +57,6 @@ Stamp StampOf(const std::string& path) {
   struct stat st = {};
   ::lstat(path.c_str(), &st);
   return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), Attributes(path)};
-}
-
-// A run in `dir` that the preload library holds at a chosen call.
-ChildSetup HeldAt(const std::string& dir, const std::string& where) {
-  ChildSetup setup;
-  setup.cwd = dir;
-  const char* asan = ::getenv("ASAN_OPTIONS");
-  setup.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
-  setup.env.push_back(std::string("LD_PRELOAD=") + PRASK_KILL_LIBRARY);
-  setup.env.push_back("PRASK_STOP_AT=" + where);
-  return setup;
 }
 
 TEST(Permissions, TheNewFileHasTheOwnerAccessListAndAttributesOfTheOldBeforeItTakesTheName) {

@@ -17,6 +17,7 @@
 
 #include "gtest/gtest.h"
 #include "src/base/exit.h"
+#include "tests/e2e/preloaded.h"
 #include "tests/testing/app_samples.h"
 #include "tests/testing/app_spawn.h"
 #include "tests/testing/fakes.h"
@@ -54,17 +55,6 @@ class SharedScratch {
   }
   ScratchDir dir;
 };
-
-// A run in `dir` that the preload library holds at a chosen call.
-ChildSetup HeldAt(const std::string& dir, const std::string& where) {
-  ChildSetup setup;
-  setup.cwd = dir;
-  const char* asan = ::getenv("ASAN_OPTIONS");
-  setup.env.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0");
-  setup.env.push_back(std::string("LD_PRELOAD=") + PRASK_KILL_LIBRARY);
-  setup.env.push_back("PRASK_STOP_AT=" + where);
-  return setup;
-}
 
 TEST(SharedFolders, ALinkOfAnotherUserInAStickyFolderIsNotFollowed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link to another user";
