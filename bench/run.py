@@ -537,7 +537,7 @@ def check_targets(all_workloads, plan):
             add(goal, verdict(entry["x_durable"] <= 1.5), "%.2fx" % entry["x_durable"])
     plain = median_of(all_workloads, large, "prask").get("median")
     kept = median_of(all_workloads, large, "prask --keep-layout").get("median")
-    goal = "--keep-layout on %s no slower than the design's form" % large
+    goal = "--keep-layout on %s no slower than the normal form" % large
     if plain and kept:
         # The figures move by some 10 % from run to run.
         add(goal, verdict(kept <= plain * 1.1), "%s against %s" % (human_seconds(kept), human_seconds(plain)))

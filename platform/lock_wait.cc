@@ -7,7 +7,7 @@
 #include <thread>
 
 #ifndef _WIN32
-#include <signal.h>
+#include "platform/posix_interrupts.h"
 #endif
 
 namespace prask {
@@ -18,29 +18,21 @@ Status WaitTellingOfDelay(const std::function<Status()>& wait, const std::functi
   std::condition_variable granted;
   bool done = false;
   std::thread teller;
+  {
 #ifndef _WIN32
-  // An interruption is handled on the thread that made the files it
-  // removes, never on this one.
-  sigset_t interruptions, before;
-  sigemptyset(&interruptions);
-  sigaddset(&interruptions, SIGINT);
-  sigaddset(&interruptions, SIGTERM);
-  sigaddset(&interruptions, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &interruptions, &before);
+    const InterruptionsBlocked blocked;
 #endif
-  try {
-    teller = std::thread([&] {
-      std::unique_lock<std::mutex> lock(mutex);
-      // The notice is given under the mutex: the waiter, once granted,
-      // goes on only after it, so that the two never speak at once.
-      if (!granted.wait_for(lock, std::chrono::milliseconds(kLockWaitNoticeMs), [&] { return done; })) notice();
-    });
-  } catch (const std::system_error&) {
-    // Without a thread the wait goes on untold.
+    try {
+      teller = std::thread([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        // The notice is given under the mutex: the waiter, once granted,
+        // goes on only after it, so that the two never speak at once.
+        if (!granted.wait_for(lock, std::chrono::milliseconds(kLockWaitNoticeMs), [&] { return done; })) notice();
+      });
+    } catch (const std::system_error&) {
+      // Without a thread the wait goes on untold.
+    }
   }
-#ifndef _WIN32
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
-#endif
   Status status = wait();
   {
     std::lock_guard<std::mutex> lock(mutex);

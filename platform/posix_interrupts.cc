@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -56,6 +57,13 @@ void InstallHandlers() {
   }
 }
 
+sigset_t InterruptionSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal_number : kInterruptions) sigaddset(&set, signal_number);
+  return set;
+}
+
 class InterruptionMark : public RemovalMark {
  public:
   InterruptionMark(Slot* slot, int dir) : slot_(slot), dir_(dir) {}
@@ -94,6 +102,23 @@ std::unique_ptr<RemovalMark> MarkForInterruption(int dir, const std::string& lea
     return std::make_unique<InterruptionMark>(&slot, own);
   }
   return nullptr;
+}
+
+InterruptionsBlocked::InterruptionsBlocked() {
+  const sigset_t interruptions = InterruptionSet();
+  ::pthread_sigmask(SIG_BLOCK, &interruptions, &before_);
+}
+
+InterruptionsBlocked::~InterruptionsBlocked() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+
+void LeaveInterruptionsToTheSystem() {
+  for (int signal_number : kInterruptions) {
+    struct sigaction now = {};
+    if (::sigaction(signal_number, nullptr, &now) != 0 || now.sa_handler != OnInterruption) continue;
+    struct sigaction plain = {};
+    plain.sa_handler = SIG_DFL;
+    ::sigaction(signal_number, &plain, nullptr);
+  }
 }
 
 }  // namespace prask

@@ -6,6 +6,8 @@
 // removes them (unlinkat), as a handler may.
 #pragma once
 
+#include <signal.h>
+
 #include <memory>
 #include <string>
 
@@ -19,5 +21,27 @@ namespace prask {
 // ignoring SIGHUP). Returns null when the table is full or the name too
 // long: the file then stays after an interruption, as after a kill.
 std::unique_ptr<RemovalMark> MarkForInterruption(int dir, const std::string& leaf);
+
+// Blocks the interruptions on the calling thread while it lives, so that a
+// thread started meanwhile (a helper of the run) never takes one: an
+// interruption is handled on the thread that made the files it removes.
+class InterruptionsBlocked {
+ public:
+  InterruptionsBlocked();
+  ~InterruptionsBlocked();
+  InterruptionsBlocked(const InterruptionsBlocked&) = delete;
+  InterruptionsBlocked& operator=(const InterruptionsBlocked&) = delete;
+
+  // The signal mask the thread had before.
+  const sigset_t& before() const { return before_; }
+
+ private:
+  sigset_t before_;
+};
+
+// In a child process that is no run of its own: the interruptions this
+// program handles get their default actions again, so that the child
+// never removes the run's files. Safe between fork and exit.
+void LeaveInterruptionsToTheSystem();
 
 }  // namespace prask

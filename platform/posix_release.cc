@@ -1,7 +1,6 @@
 #include "platform/posix_release.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -12,10 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/posix_interrupts.h"
+
 namespace prask {
 namespace {
-
-const int kStopping[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Closes every descriptor from `first` to `last`, both included. Only
 // calls that are safe in the child of a process that may have threads.
@@ -30,15 +29,11 @@ void CloseRange(int first, int last) {
 // Runs in the detached process: keeps only `held` and `wait_end`, waits
 // until every write end of that pipe is gone (the caller closes its own
 // once it has let go of its copy of `held`), then lets `held` go.
-// Starts with the signals of `kStopping` blocked, so that no handler of
-// this program runs there: an interruption's handler removes names.
+// Starts with the interruptions blocked, so that no handler of this
+// program runs there: an interruption's handler removes the run's names.
 [[noreturn]] void HoldUntilReleased(int held, int wait_end, int highest, const sigset_t& before) {
   ::setsid();  // Ctrl+C at the terminal no longer reaches it
-  for (int signal_number : kStopping) {
-    struct sigaction plain = {};
-    plain.sa_handler = SIG_DFL;
-    ::sigaction(signal_number, &plain, nullptr);
-  }
+  LeaveInterruptionsToTheSystem();
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   const int low = std::min(held, wait_end), high = std::max(held, wait_end);
   CloseRange(0, low - 1);
@@ -65,20 +60,19 @@ void ReleaseAside(int fd) {
     ::close(fd);
     return;
   }
-  sigset_t stopping, before;
-  sigemptyset(&stopping);
-  for (int signal_number : kStopping) sigaddset(&stopping, signal_number);
-  ::pthread_sigmask(SIG_BLOCK, &stopping, &before);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    // A second fork, so that nothing is left for this process to wait for.
-    if (::fork() == 0) {
-      ::close(pipe_ends[1]);
-      HoldUntilReleased(fd, pipe_ends[0], highest, before);
+  pid_t child;
+  {
+    const InterruptionsBlocked blocked;
+    child = ::fork();
+    if (child == 0) {
+      // A second fork, so that nothing is left for this process to wait for.
+      if (::fork() == 0) {
+        ::close(pipe_ends[1]);
+        HoldUntilReleased(fd, pipe_ends[0], highest, blocked.before());
+      }
+      ::_exit(0);
     }
-    ::_exit(0);
   }
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (child > 0) {
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }

@@ -1,10 +1,11 @@
 #include "platform/posix_sync.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
+
+#include "platform/posix_interrupts.h"
 
 namespace prask {
 
@@ -15,20 +16,12 @@ void BackgroundSync::Written(size_t bytes) {
   if (written_ - flushed_ < kStep) return;
   if (!started_) {
     started_ = true;
-    // An interruption is handled on the thread that made the files it
-    // removes, never on this one.
-    sigset_t interruptions, before;
-    sigemptyset(&interruptions);
-    sigaddset(&interruptions, SIGINT);
-    sigaddset(&interruptions, SIGTERM);
-    sigaddset(&interruptions, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &interruptions, &before);
     try {
+      const InterruptionsBlocked blocked;
       thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
       // the flush at the end does all the work
     }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (!thread_.joinable()) return;
   }
   lock.unlock();

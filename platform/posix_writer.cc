@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/posix_interrupts.h"
 #include "platform/posix_sync.h"
 
 namespace prask {
@@ -26,6 +27,7 @@ BackgroundWriter::Block BackgroundWriter::NewBlock() {
 
 void BackgroundWriter::StartThread() {
   try {
+    const InterruptionsBlocked blocked;
     thread_ = std::thread([this] { Run(); });
     thread_runs_ = true;
   } catch (const std::system_error&) {

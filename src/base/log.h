@@ -55,7 +55,7 @@ class LogSink {
   std::optional<Message> hidden_;     // the first hidden level-1 message of the current scope
 };
 
-// The design's LogMsg as a value: messages of a level up to the verbosity
+// LogMsg as a value: messages of a level up to the verbosity
 // reach the sink. Cheap to copy; the sink must outlive it.
 class Logger {
  public:

@@ -47,8 +47,8 @@ void ReportFailure(const Logger& log, const char* label, const std::string& name
   log.Msg(1, kProblem, status.error);
 }
 
-// The INI edit's words for the steps of its rewrite, as designed for the
-// rename of the INI file to its backup name that the backup link stands for.
+// The INI edit's words for the steps of its rewrite, the words of a rename
+// of the INI file to its backup name, which the backup link stands for.
 class IniRewriteMessages : public RewriteMessages {
  public:
   explicit IniRewriteMessages(const Logger& log) : RewriteMessages(log) {}
@@ -100,8 +100,8 @@ bool LookAtOldText(const Logger& log, FileRewrite& rewrite, bool keep_layout, st
   return true;
 }
 
-// Makes the backup the options ask for. With /b it is the designed one, and
-// replaces an older backup. Without /b the rewrite, atomic as it is, needs
+// Makes the backup the options ask for. With /b it is the one /b has always made,
+// and replaces an older backup. Without /b the rewrite, atomic as it is, needs
 // none: one is made only while the edit runs, and only when its name is
 // free, for whatever stands there is not the run's to delete. /n keeps it,
 // as the file is rebuilt from the additions and its old content lives on
