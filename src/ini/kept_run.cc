@@ -2,14 +2,7 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-// Thirty-two places at a time where the processor has AVX2, asked once.
-#define PRASK_KEPT_RUN_AVX2 1
-#include <immintrin.h>
-#endif
+#include "src/ini/vector_scan.h"
 
 namespace prask {
 namespace {
@@ -103,7 +96,7 @@ const char* FirstStopBy16(const char* from, const char* limit, const char** at_i
 }
 #endif
 
-#if defined(PRASK_KEPT_RUN_AVX2)
+#if defined(PRASK_AVX2)
 // FirstStopBy16, thirty-two places at a time.
 template <Form kForm>
 __attribute__((target("avx2"))) const char* FirstStopBy32(const char* from, const char* limit, const char** at_io) {
@@ -151,16 +144,13 @@ __attribute__((target("avx2"))) const char* FirstStopBy32(const char* from, cons
   *at_io = at;
   return nullptr;
 }
-
-// Known before main(), so that a run asks no guard of a first use.
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 // The first byte at or after `from`, and before `limit`, whose line a
 // byte pair of Stops says must be looked at; `limit` when none.
 const char* FirstStop(const char* from, const char* limit, RunRules rules) {
   const char* at = from;
-#if defined(PRASK_KEPT_RUN_AVX2)
+#if defined(PRASK_AVX2)
   if (kHasAvx2) {
     const char* found = rules.keep_layout ? FirstStopBy32<Form::kKeptLayout>(from, limit, &at)
                         : rules.lf        ? FirstStopBy32<Form::kLf>(from, limit, &at)

@@ -1,13 +1,6 @@
 #include "src/ini/pair_scan.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-// Thirty-two places at a time where the processor has AVX2, asked once.
-#define PRASK_PAIR_SCAN_AVX2 1
-#include <immintrin.h>
-#endif
+#include "src/ini/vector_scan.h"
 
 namespace prask {
 namespace {
@@ -45,14 +38,9 @@ int Commonness(uint8_t c) {
   return 2;
 }
 
-#if defined(PRASK_PAIR_SCAN_AVX2)
-// Known before main(), so that a scan asks no guard of a first use.
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-#endif
-
 }  // namespace
 
-#if defined(PRASK_PAIR_SCAN_AVX2)
+#if defined(PRASK_AVX2)
 // Next, thirty-two places at a time, from *at on while 33 bytes are left
 // before `end`; *at is left where it stopped looking.
 __attribute__((target("avx2"))) const char* PairScan::NextBy32(const char** at_io, const char* end) const {
@@ -113,7 +101,7 @@ PairScan::PairScan(const std::vector<std::string_view>& texts) {
 const char* PairScan::Next(const char* from, const char* end) const {
   if (!usable_) return from;
   const char* at = from;
-#if defined(PRASK_PAIR_SCAN_AVX2)
+#if defined(PRASK_AVX2)
   if (kHasAvx2) {
     if (const char* found = NextBy32(&at, end)) return found;
   }
