@@ -153,8 +153,14 @@ PraskChild::PraskChild(const std::vector<std::string>& args, const ChildSetup& s
       if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
     }
     if (setup.run_as >= 0) {
+      // Opened while still root: the build may lie in a folder the other
+      // user cannot enter (mktemp -d makes it 0700), and a program run
+      // from its descriptor is not looked up by its name.
+      const int program = ::open(binary.c_str(), O_RDONLY | O_CLOEXEC);
       const auto id = static_cast<uid_t>(setup.run_as);
-      if (::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
+      if (program < 0 || ::setgroups(0, nullptr) != 0 || ::setgid(id) != 0 || ::setuid(id) != 0) ::_exit(126);
+      ::fexecve(program, argv.data(), environ);
+      ::_exit(127);
     }
     ::execv(binary.c_str(), argv.data());
     ::_exit(127);
